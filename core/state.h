@@ -1,0 +1,55 @@
+// core/state.h — the module-wide state every subsystem shares, with its start values set by opcDLLInit.
+#pragma once
+
+#include "host/hostapi.h"
+
+namespace flotilla {
+
+class FlotillaMFD;
+
+constexpr int kNameLength = 31;  // nicknames and vessel names: 31 characters and a terminator
+
+extern int modeId;                 // registered MFD mode
+extern char bannerText[512];       // shown at each connection attempt
+extern char nickname[kNameLength + 1];
+extern bool serverMode;            // shortens the regular telemetry period to 20 s
+extern bool connected;             // the IRC connection stands
+extern bool orbiterJoined;         // the server confirmed our join of #ORBITER
+extern bool telemetryJoined;       // the server confirmed our join of #TELEMETRY
+extern VESSEL* trackedVessel;      // read it through TrackedVessel(), which notices deleted vessels
+extern OBJHANDLE trackedHandle;    // handle of trackedVessel, kept to ask the host whether it still exists
+extern FlotillaMFD* consoleMfd;    // display object that receives console lines, or null
+extern bool forceUpdate;           // a forced telemetry update is pending
+extern double forceUpdateStamp;    // latest frame in which forceUpdate was seen set
+extern double lastTelemetrySend;   // time of the last absolute state message sent
+extern double thrustSendStamp, pollStamp, joinStamp, pingStamp, reconnectStamp;
+
+// IRC server: the built-in default, or the settings file's optional fifth word.
+constexpr const char* kDefaultServerHost = "localhost";
+constexpr int kDefaultServerPort = 6667;
+extern char serverHost[256];
+extern int serverPort;
+
+// The tracked vessel, or null when none is set or the host has deleted it since.
+VESSEL* TrackedVessel();
+void SetTrackedVessel(VESSEL* vessel);
+
+// Console output through consoleMfd; dropped while no display object exists.
+// Say formats with a fixed format of the caller's; received text only ever goes in as an argument.
+void Say(COLORREF colour, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+// Console colours (0x00BBGGRR).
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kYellow = 0x00FFFF;
+constexpr COLORREF kLightRed = 0x8080FF;
+constexpr COLORREF kPaleKhaki = 0x80C0C0;
+constexpr COLORREF kDarkRed = 0x404080;
+constexpr COLORREF kOlive = 0x00C0C0;
+constexpr COLORREF kDarkBlue = 0x804040;
+constexpr COLORREF kDarkGreen = 0x408040;
+
+}  // namespace flotilla

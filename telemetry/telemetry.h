@@ -1,0 +1,39 @@
+// telemetry/telemetry.h — the telemetry exchange: receiver, sender, forced updates, polls, docking watch,
+// remote vessel table and class resolution.
+#pragma once
+
+#include "host/hostapi.h"
+
+namespace flotilla {
+
+// Receiver: one text of the telemetry channel and its sender's nickname.
+void HandleTelemetry(const char* text, const char* sender);
+// Distance in metres from the vessel called name to state's position; -1.0 when there is no such vessel.
+double DistanceToVessel(const char* name, const VESSELSTATUS& state);
+
+// Sender: the tracked vessel's state, absolute and, near a remote copy, relative.
+void SendTelemetry();
+// The tracked vessel fires its main, retro or translation thrusters.
+bool IsThrusting();
+
+// Forced updates, polls and the docking watch.
+void RaiseForceUpdate(const char* reason);
+void RequestGlobalUpdate();
+void SendUndockNotice(const char* name);
+void CheckDocking();
+
+// Remote vessel table.
+bool IsRemoteVessel(const char* name);
+// className may be null (record only); otherwise a writable buffer of at least 256 bytes.
+void AddRemoteVessel(const char* name, char* className, const VESSELSTATUS& state);
+void SetPositionError(const char* name, double metres);
+double GetPositionError(const char* name);
+
+// Class resolution: leaves cls as it is when config holds a file for it, else writes "deltaglider".
+// cls must hold at least 12 bytes.
+void ResolveVesselClass(char* cls);
+
+// Start values of the telemetry tables: remoteVessels, dockSlots, forceAbsoluteNick.
+void ResetTelemetry();
+
+}  // namespace flotilla

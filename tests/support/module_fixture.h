@@ -1,0 +1,82 @@
+// tests/support/module_fixture.h — runs the module in-process on the simulated host, in a fresh working directory.
+// Header-only: only test binaries that link the module's code (IN_PROCESS) include it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/entry.h"
+#include "sim/sim.h"
+#include "support/temp_dir.h"
+
+namespace testsupport {
+
+// One console row as drawn: the colour in force and the text.
+struct Row {
+    COLORREF colour;
+    std::string text;
+};
+
+class ModuleTest : public ::testing::Test {
+protected:
+    // Subclasses may write dir files (netMFD.ini, config/) in SetUpFiles before the module loads.
+    virtual void SetUpFiles() {}
+    void SetUp() override {
+        cd_ = new ChangeDir(dir_.path());
+        SetUpFiles();
+        sim::Reset();
+        sim::SetTimestep(&opcTimestep);
+        opcDLLInit(nullptr);
+    }
+    void TearDown() override {
+        for (int d = 0; d < 4; ++d) sim::CloseDisplay(d);
+        opcDLLExit(nullptr);
+        sim::Reset();
+        delete cd_;
+    }
+    // Reloads the module with the files as they are now.
+    void Reload() {
+        opcDLLExit(nullptr);
+        opcDLLInit(nullptr);
+    }
+    OBJHANDLE AddShip(const std::string& name, VECTOR3 pos = {6771000, 0, 0}, const std::string& cls = "DeltaGlider") {
+        sim::NewVessel v;
+        v.name = name;
+        v.cls = cls;
+        v.pos = pos;
+        return sim::AddVessel(v);
+    }
+    // The title and the console rows that carry text, top to bottom, as the page draws them now.
+    std::string Title(int display = 0) {
+        const Surface* s = sim::Draw(display);
+        return s ? s->title : std::string();
+    }
+    std::vector<Row> Rows(int display = 0) {
+        std::vector<Row> rows;
+        const Surface* s = sim::Draw(display);
+        if (!s) return rows;
+        for (const TextRun& r : s->runs)
+            if (!r.text.empty()) rows.push_back(Row{r.colour, r.text});
+        return rows;
+    }
+    std::vector<std::string> LogLines() {
+        std::vector<std::string> lines;
+        std::string all = dir_.Read("flotilla.log");
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t nl = all.find('\n', start);
+            if (nl == std::string::npos) nl = all.size();
+            lines.push_back(all.substr(start, nl - start));
+            start = nl + 1;
+        }
+        return lines;
+    }
+
+    TempDir dir_;
+    ChangeDir* cd_ = nullptr;
+};
+
+}  // namespace testsupport
