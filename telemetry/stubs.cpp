@@ -13,6 +13,7 @@ bool IsRemoteVessel(const char*) { return false; }
 void AddRemoteVessel(const char*, char*, const VESSELSTATUS&) {}
 void SetPositionError(const char*, double) {}
 double GetPositionError(const char*) { return -1.0; }
+const char* RemoteVesselName(int) { return nullptr; }
 void ResolveVesselClass(char*) {}
 void ResetTelemetry() {}
 }

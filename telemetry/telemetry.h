@@ -28,6 +28,9 @@ bool IsRemoteVessel(const char* name);
 void AddRemoteVessel(const char* name, char* className, const VESSELSTATUS& state);
 void SetPositionError(const char* name, double metres);
 double GetPositionError(const char* name);
+// Walking the table in index order: the name of record index, or null when it is not in use.
+constexpr int kRemoteVessels = 20;
+const char* RemoteVesselName(int index);
 
 // Class resolution: leaves cls as it is when config holds a file for it, else writes "deltaglider".
 // cls must hold at least 12 bytes.
