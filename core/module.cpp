@@ -1,0 +1,73 @@
+// core/module.cpp — the exported entry points: start-up, unload and the per-frame call, each only delegating.
+#include <cstdio>
+
+#include "core/entry.h"
+#include "core/scheduler.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "irc/irc.h"
+#include "mfd/console.h"
+#include "mfd/flotilla_mfd.h"
+#include "telemetry/telemetry.h"
+
+namespace flotilla {
+namespace {
+
+constexpr const char* kCredit = "the Flotilla team";
+
+MFDMODESPEC modeSpec;
+
+void ResetState() {
+    snprintf(nickname, sizeof nickname, "%s", "StupidUser");
+    serverMode = connected = orbiterJoined = telemetryJoined = forceUpdate = false;
+    forceUpdateStamp = -3.0;
+    lastTelemetrySend = thrustSendStamp = pollStamp = joinStamp = pingStamp = reconnectStamp = 0.0;
+    snprintf(serverHost, sizeof serverHost, "%s", kDefaultServerHost);
+    serverPort = kDefaultServerPort;
+}
+
+void Start() {
+    snprintf(bannerText, sizeof bannerText, "%s by %s Build %s %s.", kModeName, kCredit, __DATE__, __TIME__);
+    SetTrackedVessel(nullptr);
+    consoleMfd = nullptr;
+    modeSpec.name = kModeName;
+    modeSpec.key = kModeKey;
+    modeSpec.msgproc = MsgProc;
+    modeId = oapiRegisterMFDMode(modeSpec);
+    ResetConsole();
+    ResetState();
+    ResetTelemetry();
+    ResetIrc();
+    ReadSettings();
+    ResetLog();
+}
+
+void Stop() {
+    oapiUnregisterMFDMode(modeId);
+    SetTrackedVessel(nullptr);
+}
+
+}  // namespace
+}  // namespace flotilla
+
+// Nothing may escape into the host: every entry point swallows what the module throws.
+DLLCLBK void opcDLLInit(HINSTANCE) {
+    try {
+        flotilla::Start();
+    } catch (...) {
+    }
+}
+
+DLLCLBK void opcDLLExit(HINSTANCE) {
+    try {
+        flotilla::Stop();
+    } catch (...) {
+    }
+}
+
+DLLCLBK void opcTimestep(double, double, double) {
+    try {
+        flotilla::RunFrame();
+    } catch (...) {
+    }
+}

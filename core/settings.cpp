@@ -1,0 +1,104 @@
+// core/settings.cpp — the settings reader: four whitespace-separated fields and an optional server word.
+#include "core/settings.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/state.h"
+
+namespace flotilla {
+namespace {
+
+constexpr unsigned long kMaxSettingsBytes = 64 * 1024;  // far more than four words need
+
+struct Cursor {
+    const char* p;
+    const char* end;
+};
+
+void SkipSpace(Cursor& c) {
+    while (c.p < c.end && isspace(static_cast<unsigned char>(*c.p))) ++c.p;
+}
+
+// A word up to the next white space, cut to capacity-1 characters; the rest of a longer word is skipped
+// so that the next field starts after it.
+bool ReadWord(Cursor& c, char* out, size_t capacity) {
+    SkipSpace(c);
+    if (c.p >= c.end) return false;
+    size_t n = 0;
+    while (c.p < c.end && !isspace(static_cast<unsigned char>(*c.p))) {
+        if (n + 1 < capacity) out[n++] = *c.p;
+        ++c.p;
+    }
+    out[n] = '\0';
+    return true;
+}
+
+// A whole number as scanf's %i reads it: optional sign, then decimal, octal with a leading 0 or
+// hexadecimal with 0x. Only the number's own characters are consumed.
+bool ReadInteger(Cursor& c) {
+    SkipSpace(c);
+    char digits[64];
+    size_t n = 0;
+    while (c.p + n < c.end && n + 1 < sizeof digits && !isspace(static_cast<unsigned char>(c.p[n]))) {
+        digits[n] = c.p[n];
+        ++n;
+    }
+    digits[n] = '\0';
+    if (n == 0) return false;
+    char* stop = nullptr;
+    errno = 0;
+    strtol(digits, &stop, 0);
+    if (stop == digits) return false;
+    c.p += stop - digits;
+    return true;
+}
+
+// "host" or "host:port"; a word that does not name a usable server is ignored and the default stands.
+void ApplyServerWord(const char* word) {
+    char host[sizeof serverHost];
+    long port = kDefaultServerPort;
+    const char* colon = strrchr(word, ':');
+    size_t hostLength = colon ? static_cast<size_t>(colon - word) : strlen(word);
+    if (hostLength == 0 || hostLength >= sizeof host) return;
+    if (colon) {
+        char* stop = nullptr;
+        errno = 0;
+        port = strtol(colon + 1, &stop, 10);
+        if (colon[1] == '\0' || *stop != '\0' || errno != 0 || port < 1 || port > 65535) return;
+    }
+    memcpy(host, word, hostLength);
+    host[hostLength] = '\0';
+    memcpy(serverHost, host, hostLength + 1);
+    serverPort = static_cast<int>(port);
+}
+
+}  // namespace
+
+void ParseSettings(const char* text, unsigned long len) {
+    Cursor c{text, text + len};
+    char word[kNameLength + 1];
+    serverMode = false;
+    if (!ReadWord(c, word, sizeof word)) return;
+    memcpy(nickname, word, sizeof word);
+    if (!ReadInteger(c) || !ReadInteger(c)) return;
+    if (!ReadWord(c, word, sizeof word)) return;
+    serverMode = strncmp(word, "SERVER", 6) == 0;
+    char server[sizeof serverHost + 8];
+    if (ReadWord(c, server, sizeof server)) ApplyServerWord(server);
+}
+
+void ReadSettings(const char* path) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return;
+    static char text[kMaxSettingsBytes];
+    size_t len = fread(text, 1, sizeof text, f);
+    fclose(f);
+    ParseSettings(text, len);
+}
+
+}  // namespace flotilla

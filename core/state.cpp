@@ -1,0 +1,54 @@
+// core/state.cpp — the module-wide state, the tracked-vessel guard and console output through consoleMfd.
+#include "core/state.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "mfd/flotilla_mfd.h"
+
+namespace flotilla {
+
+int modeId = 0;
+char bannerText[512] = "";
+char nickname[kNameLength + 1] = "StupidUser";
+bool serverMode = false;
+bool connected = false;
+bool orbiterJoined = false;
+bool telemetryJoined = false;
+VESSEL* trackedVessel = nullptr;
+OBJHANDLE trackedHandle = nullptr;
+FlotillaMFD* consoleMfd = nullptr;
+bool forceUpdate = false;
+double forceUpdateStamp = -3.0;
+double lastTelemetrySend = 0.0;
+double thrustSendStamp = 0.0, pollStamp = 0.0, joinStamp = 0.0, pingStamp = 0.0, reconnectStamp = 0.0;
+char serverHost[256] = "localhost";
+int serverPort = kDefaultServerPort;
+
+// The host may delete the tracked vessel at any time (a remote copy the user tracks is re-created by the
+// receiver); from then on the module behaves as if no vessel were tracked.
+VESSEL* TrackedVessel() {
+    if (!trackedVessel) return nullptr;
+    if (!trackedHandle || !oapiIsVessel(trackedHandle)) {
+        trackedVessel = nullptr;
+        trackedHandle = nullptr;
+    }
+    return trackedVessel;
+}
+
+void SetTrackedVessel(VESSEL* vessel) {
+    trackedVessel = vessel;
+    trackedHandle = vessel ? vessel->GetHandle() : nullptr;
+}
+
+void Say(COLORREF colour, const char* format, ...) {
+    if (!consoleMfd) return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    consoleMfd->AddLine(text, colour);
+}
+
+}  // namespace flotilla
