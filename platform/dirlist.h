@@ -1,0 +1,44 @@
+// platform/dirlist.h — enumeration of one directory's entries: each entry's name and whether it is a directory.
+//
+// Entries come in the file system's own order, "." and ".." included on both platforms (Windows lists them,
+// and readdir does too). Fixed storage only: the module may enumerate inside a simulation frame.
+#pragma once
+
+namespace flotilla {
+
+constexpr int kDirNameSize = 260;  // Windows' MAX_PATH; POSIX names are at most 255 bytes
+
+// Separator for opening paths on this platform.
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+struct DirEntry {
+    char name[kDirNameSize];
+    bool isDirectory;
+};
+
+class DirList {
+public:
+    DirList() = default;
+    ~DirList() { Close(); }
+    DirList(const DirList&) = delete;
+    DirList& operator=(const DirList&) = delete;
+
+    // Starts the enumeration of dir; false when it does not exist, cannot be read or the path is too long.
+    bool Open(const char* dir);
+    // The next entry; false when there are no more.
+    bool Next(DirEntry& entry);
+    // Releases the enumeration; safe to call more than once.
+    void Close();
+
+private:
+    void* handle_ = nullptr;
+    char dir_[512] = "";     // kept for the POSIX stat fallback
+    DirEntry first_{};       // FindFirstFileA hands over the first entry at once
+    bool haveFirst_ = false;
+};
+
+}  // namespace flotilla

@@ -1,0 +1,10 @@
+// telemetry/internal.h — start values of the telemetry tables, one per file that owns them.
+#pragma once
+
+namespace flotilla {
+
+void ResetRemoteTable();  // remote_table.cpp
+void ResetDockSlots();    // force_update.cpp
+void ResetReceiver();     // receiver.cpp: forceAbsoluteNick
+
+}  // namespace flotilla

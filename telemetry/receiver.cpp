@@ -1,0 +1,208 @@
+// telemetry/receiver.cpp — HandleTelemetry: creates, moves, re-creates and undocks the copies of other users'
+// vessels from their texts on the telemetry channel, and answers polls.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/state.h"
+#include "telemetry/format.h"
+#include "telemetry/internal.h"
+#include "telemetry/telemetry.h"
+
+namespace flotilla {
+namespace {
+
+constexpr double kSkipWindow = 3.0;          // s after the last frame with a pending forced update
+constexpr double kReferenceLimit = 49999.0;  // m: a worse-placed reference is not used
+constexpr double kLossLimit = 120000.0;      // m: a worse-placed copy is forced to the absolute state
+constexpr double kKilometres = 0.001;
+
+// The sender whose next absolute state message is applied in any case; empty when none.
+char forceAbsoluteNick[kNameLength + 1];
+
+bool Same(const char* a, const char* b) { return a && b && strcmp(a, b) == 0; }
+
+VESSEL* VesselNamed(const char* name) {
+    OBJHANDLE h = oapiGetVesselByName(name);
+    return h ? oapiGetVesselInterface(h) : nullptr;
+}
+
+// A peer must not delete the user's own vessel by taking its name as a nickname.
+bool NamesOwnVessel(const char* sender, VESSEL* tracked) {
+    if (IsRemoteVessel(sender)) return false;
+    VESSEL* focus = oapiGetFocusInterface();
+    return Same(sender, tracked->GetName()) || (focus && Same(sender, focus->GetName()));
+}
+
+void Undock(const char* text, const char* sender) {
+    char name[kUndockNameLength + 1];
+    if (!ParseUndockNotice(text, name) || strcmp(name, nickname) != 0) return;
+    OBJHANDLE copy = oapiGetVesselByName(sender);
+    VESSEL* tracked = TrackedVessel();
+    if (!copy || !tracked) return;
+    for (UINT port = 0; port < tracked->DockCount(); ++port) {
+        if (tracked->GetDockStatus(tracked->GetDockHandle(port)) == copy) {
+            tracked->Undock(port, nullptr);
+            return;
+        }
+    }
+}
+
+// Puts the working state into the frame of the message: a body, or the local copy of the reference vessel.
+void PlaceInFrame(const StateMessage& m, VESSELSTATUS& ws) {
+    if (!m.relative) {
+        ws.referenceBody = oapiGetObjectByName(m.first);
+        return;
+    }
+    VESSEL* reference = Same(m.first, nickname) ? TrackedVessel() : VesselNamed(m.first);
+    if (!reference) {
+        ws.referenceBody = oapiGetObjectByName("Sun");
+        return;
+    }
+    VESSELSTATUS rs;
+    reference->GetStatus(rs);
+    ws.referenceBody = rs.referenceBody;
+    ws.position.x += rs.position.x;
+    ws.position.y += rs.position.y;
+    ws.position.z += rs.position.z;
+    ws.velocity.x += rs.velocity.x;
+    ws.velocity.y += rs.velocity.y;
+    ws.velocity.z += rs.velocity.z;
+}
+
+// A vessel named like a sender without a record (a scenario vessel, say) gives way to a fresh copy.
+void ReplaceStaleCopy(const char* sender, char* className, const VESSELSTATUS& ws) {
+    if (IsRemoteVessel(sender)) return;
+    OBJHANDLE stale = oapiGetVesselByName(sender);
+    if (!stale) return;
+    try {
+        oapiDeleteVessel(stale, nullptr);
+        AddRemoteVessel(sender, className, ws);
+    } catch (...) {
+    }
+}
+
+void ApplyAbsolute(const StateMessage& m, const char* sender, char* className, const VESSELSTATUS& ws) {
+    OBJHANDLE h = oapiGetVesselByName(sender);
+    VESSEL* copy = h ? oapiGetVesselInterface(h) : nullptr;
+    if (!copy) {
+        AddRemoteVessel(sender, className, ws);
+    } else if (copy->GroundContact()) {
+        // Resting on the ground, a copy is not moved but made anew; the tracked vessel may be this one, and
+        // TrackedVessel() notices that it is gone.
+        oapiDeleteVessel(h, nullptr);
+        ResolveVesselClass(className);
+        oapiCreateVessel(sender, className, ws);
+    } else {
+        copy->DefSetState(&ws);
+    }
+    Say(kDarkBlue, "Parsed: %.5s > %.5s", sender, m.first);
+}
+
+void ApplyRelative(const StateMessage& m, const char* sender, char* className, const VESSELSTATUS& ws) {
+    VESSEL* copy = VesselNamed(sender);
+    if (!copy)
+        AddRemoteVessel(sender, className, ws);
+    else
+        copy->DefSetState(&ws);
+    if (Same(m.first, nickname)) {
+        VESSEL* tracked = TrackedVessel();
+        double d = tracked ? DistanceToVessel(tracked->GetName(), ws) : -1.0;
+        Say(kDarkGreen, "Parsed: %.5s > %.5s (%2.2lfkm)", sender, m.first, d * kKilometres);
+    } else {
+        Say(kDarkBlue, "Parsed: %.5s > %.5s (%2.2lfkm)", sender, m.first, DistanceToVessel(m.first, ws) * kKilometres);
+    }
+}
+
+void HandleState(const char* text, const char* sender, VESSELSTATUS& ws) {
+    static StateMessage m;  // large; the host calls on one thread only
+    if (!ParseStateMessage(text, m)) return;  // damaged or oversized: nothing changes
+    ws.position = m.vectors.position;
+    ws.velocity = m.vectors.velocity;
+    ws.angularVelocity = m.vectors.angularVelocity;
+    ws.orientation = m.vectors.orientation;
+    ws.fuelLevel = ws.mainEngineLevel = ws.hoverEngineLevel = 0.0;
+    ws.landingPort = ws.flightStatus = 0;
+
+    if (forceUpdate || oapiGetSysTime() < forceUpdateStamp + kSkipWindow) {
+        Say(kOlive, "Skipping telem from %s", sender);
+        return;
+    }
+    // Reference test: a relative message names its reference first; a badly placed one is not used.
+    bool useReference = m.relative || m.hasReferenceTag;
+    const char* reference = m.relative ? m.first : m.tagName;
+    if (useReference && (!IsRemoteVessel(reference) || GetPositionError(reference) > kReferenceLimit))
+        useReference = false;
+
+    PlaceInFrame(m, ws);
+    char className[kClassNameLength + 1];
+    memcpy(className, m.className, sizeof className);
+    ReplaceStaleCopy(sender, className, ws);
+
+    if (!m.relative) {
+        double d = DistanceToVessel(sender, ws);
+        SetPositionError(sender, d);
+        Say(kDarkRed, "%.5s position error: %2.2lfkm", sender, d * kKilometres);
+    }
+    if (!IsRemoteVessel(sender) || GetPositionError(sender) > kLossLimit)
+        snprintf(forceAbsoluteNick, sizeof forceAbsoluteNick, "%s", sender);
+    bool forced = Same(forceAbsoluteNick, sender);
+    if (forced && m.relative) {
+        Say(kOlive, "Ignored relative telem from %s", sender);
+        return;
+    }
+    if (m.relative) {
+        if (useReference) ApplyRelative(m, sender, className, ws);
+        return;
+    }
+    // The relative message that follows a tagged absolute one moves the copy.
+    if (useReference && !forced) return;
+    if (forced) {
+        RaiseForceUpdate("forceabsolute set");
+        forceAbsoluteNick[0] = 0;
+    }
+    ApplyAbsolute(m, sender, className, ws);
+}
+
+}  // namespace
+
+void ResetReceiver() { forceAbsoluteNick[0] = 0; }
+
+double DistanceToVessel(const char* name, const VESSELSTATUS& state) {
+    VESSEL* v = name ? VesselNamed(name) : nullptr;
+    if (!v) return -1.0;
+    VESSELSTATUS s;
+    v->GetStatus(s);
+    double dx = s.position.x - state.position.x;
+    double dy = s.position.y - state.position.y;
+    double dz = s.position.z - state.position.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+void HandleTelemetry(const char* text, const char* sender) {
+    if (!text || !sender) return;
+    VESSEL* tracked = TrackedVessel();
+    if (!tracked) return;
+    VESSELSTATUS ws;
+    tracked->GetStatus(ws);
+    // The local user's own record lets relative messages measured from our vessel pass the reference test.
+    if (!IsRemoteVessel(nickname)) AddRemoteVessel(nickname, nullptr, ws);
+    if (NamesOwnVessel(sender, tracked)) return;
+
+    switch (text[0]) {
+    case '<':
+        Undock(text, sender);
+        return;
+    case '*':
+        if (IsPollRequest(text)) RaiseForceUpdate("POLL request rec'd");
+        return;
+    case '!':
+    case '?':
+        HandleState(text, sender, ws);
+        return;
+    default:
+        return;
+    }
+}
+
+}  // namespace flotilla

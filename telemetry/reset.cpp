@@ -1,0 +1,13 @@
+// telemetry/reset.cpp — start values of the telemetry tables, set at module start.
+#include "telemetry/internal.h"
+#include "telemetry/telemetry.h"
+
+namespace flotilla {
+
+void ResetTelemetry() {
+    ResetRemoteTable();
+    ResetDockSlots();
+    ResetReceiver();
+}
+
+}  // namespace flotilla
