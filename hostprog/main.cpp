@@ -1,0 +1,199 @@
+// hostprog/main.cpp — flotilla-host: reads the command line, loads the plug-in, builds the scene and runs it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hostprog/line_source.h"
+#include "hostprog/module_loader.h"
+#include "hostprog/options.h"
+#include "hostprog/page_text.h"
+#include "hostprog/runtime.h"
+#include "hostprog/scenario.h"
+#include "hostprog/scene.h"
+#include "hostprog/script.h"
+#include "hostprog/terminal_view.h"
+#include "sim/sim.h"
+
+using namespace hostprog;
+
+namespace {
+
+void OnStopSignal(int) { stopRequested = 1; }
+
+// SIGINT and SIGTERM end the run cleanly at the next frame; no SA_RESTART so a waiting read wakes up.
+// SIGPIPE is ignored as on the simulator's own platform: a dead peer or reader is an error code, not death.
+void InstallSignals() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+int ScriptError(int line, const std::string& message) {
+    RestoreTerminal();
+    std::fprintf(stderr, "script:%d: %s\n", line, message.c_str());
+    return kExitScript;
+}
+
+// Carries out one command; kExitOk to go on, -1 when the run ends normally, else an exit code.
+constexpr int kGoOn = 0;
+constexpr int kEnd = -1;
+int RunOne(ScriptRunner& runner, const Command& cmd) {
+    std::string error;
+    switch (runner.Run(cmd, error)) {
+    case ScriptRunner::Result::Next: return kGoOn;
+    case ScriptRunner::Result::Quit:
+    case ScriptRunner::Result::Stopped: return kEnd;
+    case ScriptRunner::Result::Error: return ScriptError(cmd.line, error);
+    }
+    return kGoOn;
+}
+
+// Commands from standard input: in a real-time run frames go on while no line has arrived; with the
+// virtual clock the host waits, so host time moves only when the script says so.
+int RunStdinScript(ScriptRunner& runner, Runtime& runtime, bool virtualClock) {
+    LineReader reader(STDIN_FILENO);
+    int lineNo = 0;
+    std::string line;
+    while (true) {
+        if (runtime.Ended()) return kEnd;
+        LineReader::Status st = reader.Next(line, virtualClock);
+        if (st == LineReader::Status::End) return kGoOn;
+        if (st == LineReader::Status::Pending) {
+            if (!virtualClock && !runtime.Frame()) return kEnd;
+            continue;
+        }
+        ++lineNo;
+        Command cmd;
+        bool empty = false;
+        std::string error;
+        if (!ParseCommand(line, lineNo, cmd, empty, error)) return ScriptError(lineNo, error);
+        if (empty) continue;
+        int rc = RunOne(runner, cmd);
+        if (rc != kGoOn) return rc;
+    }
+}
+
+int RunCommands(ScriptRunner& runner, Runtime& runtime, const std::vector<Command>& commands) {
+    for (const Command& cmd : commands) {
+        if (runtime.Ended()) return kEnd;
+        int rc = RunOne(runner, cmd);
+        if (rc != kGoOn) return rc;
+    }
+    return kGoOn;
+}
+
+struct Prepared {
+    Scenario scenario;
+    std::vector<Command> commands;  // a script file, parsed before anything is loaded
+};
+
+int Prepare(const Options& opt, Prepared& p) {
+    if (opt.scenarioPath.empty()) {
+        p.scenario = DefaultScenario();
+    } else {
+        std::string text;
+        if (!ReadFile(opt.scenarioPath, text)) {
+            std::fprintf(stderr, "%s: cannot read: %s\n", opt.scenarioPath.c_str(), std::strerror(errno));
+            return kExitScenario;
+        }
+        ScenarioError err;
+        if (!ParseScenarioText(text, p.scenario, err)) {
+            std::fprintf(stderr, "%s:%d: %s\n", opt.scenarioPath.c_str(), err.line, err.message.c_str());
+            return kExitScenario;
+        }
+    }
+    if (!opt.scriptPath.empty() && opt.scriptPath != "-") {
+        std::string text;
+        if (!ReadFile(opt.scriptPath, text)) {
+            std::fprintf(stderr, "%s: cannot read: %s\n", opt.scriptPath.c_str(), std::strerror(errno));
+            return kExitScript;
+        }
+        int line = 0;
+        std::string error;
+        if (!ParseScript(text, p.commands, line, error)) return ScriptError(line, error);
+    }
+    return kExitOk;
+}
+
+int Run(const Options& opt, const Prepared& prepared) {
+    InstallSignals();
+    sim::Reset();
+    sim::SetVirtualClock(opt.virtualClock);
+    sim::SetMotion(opt.motion);
+    if (opt.scenarioPath.empty()) EnsureClassFile("DeltaGlider");
+
+    // As in the simulator: modules load first, then the scenario's vessels appear, then the displays.
+    ModuleLoader module;
+    std::string error;
+    std::string path = opt.modulePath.empty() ? DefaultModulePath() : opt.modulePath;
+    if (!module.Load(path, error)) {
+        std::fprintf(stderr, "flotilla-host: cannot load module %s: %s\n", path.c_str(), error.c_str());
+        return kExitRuntime;
+    }
+    sim::SetTimestep(module.Timestep());
+    if (!BuildScene(prepared.scenario, error)) {
+        std::fprintf(stderr, "flotilla-host: %s\n", error.c_str());
+        return kExitRuntime;
+    }
+    if (!sim::OpenDisplay(0, opt.width, opt.height))
+        std::fprintf(stderr, "flotilla-host: cannot open the FlotillaMFD page on display 0\n");
+
+    std::unique_ptr<TerminalView> view;
+    if (!opt.headless) view = std::make_unique<TerminalView>(opt.scriptPath != "-", opt.virtualClock);
+    Runtime runtime(opt, view.get());
+    ScriptRunner runner(runtime, stdout);
+
+    int rc = kGoOn;
+    if (opt.scriptPath == "-") rc = RunStdinScript(runner, runtime, opt.virtualClock);
+    else rc = RunCommands(runner, runtime, prepared.commands);
+    if (rc == kGoOn) runtime.RunToEnd();
+    if (rc > 0) return rc;  // the module is unloaded by its loader on the way out
+
+    view.reset();
+    if (opt.headless) {
+        std::string page = DisplayPageText(0);
+        std::fwrite(page.data(), 1, page.size(), stdout);
+        std::fflush(stdout);
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    std::string error;
+    if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error)) {
+        std::fprintf(stderr, "flotilla-host: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    if (opt.help) {
+        std::fputs(UsageText(), stdout);
+        return kExitOk;
+    }
+    Prepared prepared;
+    int rc = Prepare(opt, prepared);
+    if (rc != kExitOk) return rc;
+    return Run(opt, prepared);
+}

@@ -1,0 +1,182 @@
+// hostprog/options.cpp — reads the command line and holds the --help text.
+#include "hostprog/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace hostprog {
+
+namespace {
+
+bool ParseNumber(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool ParseDimension(const std::string& text, unsigned& out) {
+    if (text.empty() || text.size() > 5) return false;
+    unsigned long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<unsigned long>(c - '0');
+    }
+    // The host packs width and height into 16 bits each.
+    if (v < 1 || v > 65535) return false;
+    out = static_cast<unsigned>(v);
+    return true;
+}
+
+bool ParseSize(const std::string& text, unsigned& w, unsigned& h) {
+    size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    return ParseDimension(text.substr(0, x), w) && ParseDimension(text.substr(x + 1), h);
+}
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool hasValue = false;
+        size_t eq = name.find('=');
+        if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            hasValue = true;
+        }
+        auto flag = [&](bool& target) {
+            if (hasValue) {
+                error = "option " + name + " takes no value";
+                return false;
+            }
+            target = true;
+            return true;
+        };
+        auto takeValue = [&]() {
+            if (hasValue) return true;
+            if (i + 1 >= args.size()) {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        if (name == "--help" || name == "-h") {
+            if (!flag(out.help)) return false;
+        } else if (name == "--virtual") {
+            if (!flag(out.virtualClock)) return false;
+        } else if (name == "--headless") {
+            if (!flag(out.headless)) return false;
+        } else if (name == "--no-motion") {
+            bool frozen = false;
+            if (!flag(frozen)) return false;
+            out.motion = false;
+        } else if (name == "--module" || name == "--scenario" || name == "--script") {
+            if (!takeValue()) return false;
+            if (value.empty()) {
+                error = "option " + name + " needs a non-empty value";
+                return false;
+            }
+            (name == "--module" ? out.modulePath : name == "--scenario" ? out.scenarioPath : out.scriptPath) = value;
+        } else if (name == "--run-for") {
+            if (!takeValue()) return false;
+            if (!ParseNumber(value, out.runFor) || out.runFor < 0) {
+                error = "option --run-for needs a number of seconds >= 0, got '" + value + "'";
+                return false;
+            }
+        } else if (name == "--size") {
+            if (!takeValue()) return false;
+            if (!ParseSize(value, out.width, out.height)) {
+                error = "option --size needs WIDTHxHEIGHT in pixels (1 to 65535 each), got '" + value + "'";
+                return false;
+            }
+        } else {
+            error = "unknown option '" + args[i] + "' (try --help)";
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* UsageText() {
+    return R"(Usage: flotilla-host [OPTIONS]
+
+Loads the Flotilla plug-in into the simulated host, builds a scene, opens the
+FlotillaMFD page on display 0 for the focus vessel and runs frames, 60 per
+second of host time. The working directory plays the simulator's root:
+netMFD.ini, flotilla.log and config/ are read and written there.
+
+Options:
+  --module PATH      plug-in to load (default: libflotilla.so next to this program)
+  --scenario FILE    build the scene from FILE (default: one DeltaGlider "GL-01"
+                     in a 400 km circular orbit of Earth; config/DeltaGlider.cfg
+                     is then created if missing)
+  --virtual          virtual clock: exactly 1/60 s per frame, frames as fast as
+                     possible (default: real time)
+  --run-for SECONDS  stop after that much host time
+  --headless         no terminal view; run the script, then run until --run-for
+                     (if given) and exit, printing the page as 'page' does
+  --script FILE|-    run the commands in FILE ('-': standard input)
+  --size WxH         size of display 0's page in pixels (default 256x220)
+  --no-motion        vessels stay where they are put (no gravity, no thrust)
+  --help             this text
+  Options that take a value also accept --option=VALUE.
+
+Interactive run (without --headless): the page is drawn in the terminal a few
+times a second. Keys 5, 8, R, C and V go to the page (host key codes 6, 9, 19,
+46, 47); q quits. After the script (if any) the program runs until q, Ctrl-C or
+--run-for.
+
+Scenario file: one block per vessel; '#' begins a comment to the end of the
+line; keywords are upper case; vessel names and classes are single words.
+  VESSEL NAME CLASS
+    BODY Earth           # Sun, Earth or Moon (default Earth)
+    POS x y z            # metres, relative to BODY (required)
+    VEL x y z            # m/s (default 0 0 0)
+    ORI x y z            # orientation angles, rad (default 0 0 0)
+    AVEL x y z           # angular velocity, rad/s (default 0 0 0)
+    PORTS N              # docking ports, 0 to 64 (default 1)
+    LANDED               # resting on the ground
+    FOCUS                # the focus vessel (default: the first vessel)
+  END
+A bad line is reported as "FILE:LINE: message" before the plug-in is loaded.
+
+Script commands, one per line ('#' at the start of a line: comment; blank
+lines are ignored). A bad line or a failed command is reported as
+"script:LINE: message" and ends the program.
+  advance SECONDS          run frames for that much host time
+  key CODE                 pass a host key code to display 0's page
+  open [DISPLAY]           open the page on DISPLAY (default 0) for the focus vessel
+  close [DISPLAY]          destroy that display's page (default 0)
+  focus VESSEL             give VESSEL the input focus
+  thrust VESSEL GROUP LEVEL
+                           set a thruster group (0-14, or main, retro, hover,
+                           up, down, left, right, forward, back) to LEVEL (0 to 1)
+  dock VESSEL PORT OTHER   dock VESSEL's PORT to OTHER's first free port
+  undock VESSEL PORT       release what is docked at VESSEL's PORT
+  land VESSEL / lift VESSEL
+                           put VESSEL on the ground / take it off
+  delete VESSEL            delete VESSEL from the scene
+  state                    one JSON object per vessel, one per line: name, class,
+                           body, pos, vel, avel, ori (arrays of 3 numbers), landed,
+                           docked (per port: the docked vessel's name or null)
+  page [DISPLAY]           the page's title line, then each console row that holds
+                           text as "#RRGGBB text"
+  wait-log TEXT SECONDS    run frames until flotilla.log has a line containing TEXT
+                           (everything between the command and the last word);
+                           an error if SECONDS of host time pass first
+  quit                     end the program
+
+Exit codes: 0 done, 1 the plug-in could not be loaded or the run failed,
+2 bad command line, 3 bad scenario, 4 bad script line or failed script command.
+)";
+}
+
+}  // namespace hostprog
