@@ -1,0 +1,10 @@
+// irc/dispatch.h — the dispatcher's entry for one line, as the connection's receive buffer hands it over.
+#pragma once
+
+namespace flotilla {
+
+// Acts on one received line, given without its line feed. Refused input (longer than 4095 bytes, or holding
+// a zero byte) is dropped.
+void DispatchLine(const char* bytes, int length);
+
+}  // namespace flotilla

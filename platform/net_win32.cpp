@@ -1,0 +1,128 @@
+// platform/net_win32.cpp — the TCP socket calls on Windows (Windows Sockets 2).
+#ifdef _WIN32
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstring>
+
+#include "platform/net.h"
+
+#ifdef _MSC_VER
+#pragma comment(lib, "ws2_32.lib")
+#endif
+
+namespace flotilla {
+
+static_assert(sizeof(sockaddr_in) <= sizeof(NetAddress), "NetAddress too small for sockaddr_in");
+
+namespace {
+
+// A send that cannot finish in this time comes back short, and the caller drops the connection.
+constexpr DWORD kSendTimeoutMs = 5000;
+
+SOCKET Raw(NetSocket sock) { return static_cast<SOCKET>(sock); }
+
+NetSocket Wrap(SOCKET s) { return s == INVALID_SOCKET ? kNoSocket : static_cast<NetSocket>(s); }
+
+bool SetBlocking(SOCKET s, bool blocking) {
+    u_long nonBlocking = blocking ? 0 : 1;
+    return ioctlsocket(s, FIONBIO, &nonBlocking) == 0;
+}
+
+// Waits until a non-blocking connect has finished or timeoutMs has passed; true when it succeeded.
+bool FinishConnect(SOCKET s, int timeoutMs) {
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(s, &writable);
+    FD_SET(s, &failed);
+    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    if (select(0, nullptr, &writable, &failed, &tv) <= 0) return false;
+    if (FD_ISSET(s, &failed)) return false;
+    int error = 0;
+    int length = sizeof error;
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) return false;
+    return error == 0;
+}
+
+}  // namespace
+
+void NetStartup() {
+    WSADATA data;
+    WSAStartup(0x0FFF, &data);  // the highest version the stack offers; the result is not needed
+}
+
+void NetCleanup() { WSACleanup(); }
+
+bool NetCanCreateSockets() {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s == INVALID_SOCKET) return false;
+    closesocket(s);
+    return true;
+}
+
+bool NetResolve(const char* host, int port, NetAddress* addr) {
+    if (!host || !addr || port <= 0 || port > 65535) return false;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &result) != 0 || !result) return false;
+    sockaddr_in sin{};
+    std::memcpy(&sin, result->ai_addr, sizeof sin);
+    freeaddrinfo(result);
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(static_cast<u_short>(port));
+    std::memset(addr->bytes, 0, sizeof addr->bytes);
+    std::memcpy(addr->bytes, &sin, sizeof sin);
+    return true;
+}
+
+NetSocket NetOpen() { return Wrap(socket(AF_INET, SOCK_STREAM, 0)); }
+
+bool NetConnect(NetSocket sock, const NetAddress& addr, int timeoutMs) {
+    SOCKET s = Raw(sock);
+    if (!SetBlocking(s, false)) return false;
+    sockaddr_in sin;
+    std::memcpy(&sin, addr.bytes, sizeof sin);
+    bool ok = connect(s, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0;
+    if (!ok && WSAGetLastError() == WSAEWOULDBLOCK) ok = FinishConnect(s, timeoutMs);
+    if (!ok || !SetBlocking(s, true)) return false;
+    DWORD timeout = kSendTimeoutMs;
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    return true;
+}
+
+int NetReadable(NetSocket sock) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(Raw(sock), &readable);
+    timeval tv{0, 0};
+    int r = select(0, &readable, nullptr, nullptr, &tv);
+    if (r == SOCKET_ERROR) return -1;
+    return r > 0 ? 1 : 0;
+}
+
+int NetRecv(NetSocket sock, char* buffer, int size) {
+    if (size <= 0) return kNetWouldBlock;
+    int n = recv(Raw(sock), buffer, size, 0);  // only called after a readiness test said a read will not wait
+    if (n > 0) return n;
+    if (n == 0) return kNetClosed;
+    int error = WSAGetLastError();
+    if (error == WSAEWOULDBLOCK || error == WSAEINTR) return kNetWouldBlock;
+    return kNetError;
+}
+
+int NetSend(NetSocket sock, const char* data, int length) {
+    int n = send(Raw(sock), data, length, 0);
+    return n == SOCKET_ERROR ? -1 : n;
+}
+
+void NetClose(NetSocket sock) {
+    if (sock != kNoSocket) closesocket(Raw(sock));
+}
+
+}  // namespace flotilla
+
+#endif  // _WIN32
