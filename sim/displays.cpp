@@ -1,0 +1,130 @@
+// sim/displays.cpp — MFD modes and the displays that show them, and the host's side of the MFD base class.
+#include "sim/sim.h"
+#include "sim/world.h"
+
+using namespace sim::detail;
+
+namespace {
+
+Mode* ModeByName(const char* name) {
+    if (!name) return nullptr;
+    for (Mode& m : W().modes)
+        if (m.name == name) return &m;
+    return nullptr;
+}
+
+Display* FindDisplay(int index) {
+    for (auto& d : W().displays)
+        if (d->index == index) return d.get();
+    return nullptr;
+}
+
+// Takes each display off the list before its page is destroyed: the destructor is module code and must not
+// find the display it is leaving.
+void CloseWhere(bool (*match)(const Display&, int), int arg) {
+    World& w = W();
+    for (size_t i = 0; i < w.displays.size();) {
+        if (!match(*w.displays[i], arg)) {
+            ++i;
+            continue;
+        }
+        std::unique_ptr<Display> d = std::move(w.displays[i]);
+        w.displays.erase(w.displays.begin() + static_cast<long>(i));
+        delete d->page;
+        i = 0;  // the destructor may have changed the list
+    }
+}
+
+}  // namespace
+
+namespace sim::detail {
+void CloseAllDisplays() {
+    CloseWhere([](const Display&, int) { return true; }, 0);
+}
+}  // namespace sim::detail
+
+// ---- host calls -----------------------------------------------------------------------------------------
+
+int oapiRegisterMFDMode(MFDMODESPEC& spec) {
+    World& w = W();
+    Mode m{w.nextModeId++, spec.name ? spec.name : "", spec.key, spec.msgproc};
+    w.modes.push_back(m);
+    return m.id;
+}
+
+bool oapiUnregisterMFDMode(int mode) {
+    World& w = W();
+    for (size_t i = 0; i < w.modes.size(); ++i)
+        if (w.modes[i].id == mode) {
+            w.modes.erase(w.modes.begin() + static_cast<long>(i));
+            CloseWhere([](const Display& d, int id) { return d.mode == id; }, mode);
+            return true;
+        }
+    return false;
+}
+
+MFD::MFD(DWORD w, DWORD h, VESSEL* vessel) : W(w), H(h), pV(vessel) {}
+MFD::~MFD() {}
+
+void MFD::Title(HDC hDC, const char* title) const {
+    if (hDC && title) hDC->title = title;
+}
+
+int MFD::SelectDefaultFont(HDC hDC, DWORD i) const {
+    if (hDC) ++hDC->fontSelections;
+    return 0;
+}
+
+// ---- control --------------------------------------------------------------------------------------------
+
+namespace sim {
+
+bool ModeRegistered(const char* mode) { return ModeByName(mode) != nullptr; }
+
+bool OpenDisplay(int display, DWORD width, DWORD height, const char* mode) {
+    CloseDisplay(display);
+    Mode* m = ModeByName(mode);
+    if (!m || !m->msgproc) return false;
+    int id = m->id;
+    auto proc = m->msgproc;
+    WPARAM size = (width & 0xFFFFu) | ((height & 0xFFFFu) << 16);
+    VESSEL* focus = oapiGetFocusInterface();
+    OAPI_MSGTYPE result = proc(OAPI_MSG_MFD_OPENED, static_cast<UINT>(display), size, reinterpret_cast<LPARAM>(focus));
+    if (!result) return false;
+    auto d = std::make_unique<Display>();
+    d->index = display;
+    d->mode = id;
+    d->width = width;
+    d->height = height;
+    d->page = reinterpret_cast<MFD*>(result);
+    W().displays.push_back(std::move(d));
+    return true;
+}
+
+bool CloseDisplay(int display) {
+    if (!FindDisplay(display)) return false;
+    CloseWhere([](const Display& d, int index) { return d.index == index; }, display);
+    return true;
+}
+
+bool DisplayOpen(int display) {
+    Display* d = FindDisplay(display);
+    return d && d->page;
+}
+
+bool Key(int display, DWORD key) {
+    Display* d = FindDisplay(display);
+    return d && d->page && d->page->ConsumeKeyBuffered(key);
+}
+
+const Surface* Draw(int display) {
+    Display* d = FindDisplay(display);
+    if (!d || !d->page) return nullptr;
+    d->surface.Clear();
+    d->page->Update(&d->surface);
+    // The page may have closed displays while drawing; look again before handing out the surface.
+    d = FindDisplay(display);
+    return d ? &d->surface : nullptr;
+}
+
+}  // namespace sim

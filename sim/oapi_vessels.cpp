@@ -1,0 +1,82 @@
+// sim/oapi_vessels.cpp — the host's vessel and object calls: lookup, focus, creation and deletion.
+#include <cstring>
+
+#include "sim/world.h"
+
+using namespace sim::detail;
+
+namespace {
+constexpr UINT kCreatedPorts = 1;  // vessels created at run time carry one docking port
+}
+
+VESSEL* oapiGetFocusInterface() {
+    Record* f = W().focus;
+    return f ? &f->iface : nullptr;
+}
+
+DWORD oapiGetVesselCount() { return static_cast<DWORD>(W().vessels.size()); }
+
+OBJHANDLE oapiGetVesselByIndex(int index) {
+    const World& w = W();
+    if (index < 0 || static_cast<size_t>(index) >= w.vessels.size()) return nullptr;
+    return w.vessels[static_cast<size_t>(index)];
+}
+
+OBJHANDLE oapiGetVesselByName(const char* name) { return ByName(name); }
+
+VESSEL* oapiGetVesselInterface(OBJHANDLE hVessel) {
+    if (!hVessel) return nullptr;
+    Record* r = Live(hVessel, "oapiGetVesselInterface");
+    return r ? &r->iface : nullptr;
+}
+
+bool oapiIsVessel(OBJHANDLE hVessel) {
+    Record* r = AnyRecord(hVessel);
+    return r && r->alive;
+}
+
+OBJHANDLE oapiGetObjectByName(const char* name) {
+    if (Body* b = BodyByName(name)) return b;
+    return ByName(name);
+}
+
+void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {
+    if (!name || n <= 0) return;
+    name[0] = '\0';
+    const char* text = nullptr;
+    if (Body* b = FindBody(hObj))
+        text = b->name;
+    else if (Record* r = Live(hObj, "oapiGetObjectName"))
+        text = r->name.c_str();
+    if (!text) return;
+    std::strncpy(name, text, static_cast<size_t>(n - 1));
+    name[n - 1] = '\0';
+}
+
+OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSELSTATUS& status) {
+    if (!name || !*name) {
+        Error("invalid vessel name");
+        return nullptr;
+    }
+    if (ByName(name)) {
+        Error(std::string("vessel name taken: ") + name);
+        return nullptr;
+    }
+    if (!classname || !ClassFileExists(classname)) {
+        Error(std::string("vessel class not found: ") + (classname ? classname : "(null)"));
+        return nullptr;
+    }
+    Record* r = NewRecord(name, classname, BodyByName("Earth"), kCreatedPorts);
+    ApplyStatus(r, status);
+    if (status.flightStatus & 1) Rest(r);
+    Event(std::string("create ") + name + " " + classname);
+    return r;
+}
+
+bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hAlternativeCameraTarget) {
+    Record* r = Live(hVessel, "oapiDeleteVessel");
+    if (!r) return false;
+    Event("delete " + r->name);
+    DeleteRecord(r);
+    return true;
+}
