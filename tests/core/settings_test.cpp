@@ -1,0 +1,88 @@
+// tests/core/settings_test.cpp — netMFD.ini: the four fields, the server-mode word and the optional server.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/settings.h"
+#include "core/state.h"
+#include "fakes.h"
+#include "support/module_fixture.h"
+
+using flotilla::nickname;
+using flotilla::serverHost;
+using flotilla::serverMode;
+using flotilla::serverPort;
+
+namespace {
+
+struct SettingsCase {
+    const char* name;
+    std::string file;
+    std::string nick;
+    bool server;
+    std::string host;
+    int port;
+};
+
+class SettingsFile : public testsupport::ModuleTest, public ::testing::WithParamInterface<SettingsCase> {
+protected:
+    void SetUpFiles() override {
+        fakes::Reset();
+        dir_.Write("netMFD.ini", GetParam().file);
+    }
+};
+
+TEST_P(SettingsFile, ReadsAtLoad) {
+    const SettingsCase& c = GetParam();
+    EXPECT_EQ(nickname, c.nick);
+    EXPECT_EQ(serverMode, c.server);
+    EXPECT_EQ(serverHost, c.host);
+    EXPECT_EQ(serverPort, c.port);
+}
+
+const std::string k31(31, 'n');
+const std::string k40(40, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsFile,
+    ::testing::Values(
+        SettingsCase{"OneFieldPerLine", "Ace\n0\n0\nCLIENT\n", "Ace", false, "localhost", 6667},
+        SettingsCase{"FieldsOnOneLine", "Ace 0 0 SERVER", "Ace", true, "localhost", 6667},
+        SettingsCase{"ServerPrefixWithMore", "Ace 1 2 SERVER2", "Ace", true, "localhost", 6667},
+        SettingsCase{"ServerWrongCase", "Ace 1 2 Server", "Ace", false, "localhost", 6667},
+        SettingsCase{"ServerLowerCase", "Ace 1 2 server", "Ace", false, "localhost", 6667},
+        SettingsCase{"HexOctalAndSigns", "Ace 0x1F -017 SERVER", "Ace", true, "localhost", 6667},
+        SettingsCase{"BadNumberStopsReading", "Ace zero 0 SERVER", "Ace", false, "localhost", 6667},
+        SettingsCase{"BadThirdField", "Ace 0 x SERVER", "Ace", false, "localhost", 6667},
+        SettingsCase{"OnlyNickname", "Ace\n", "Ace", false, "localhost", 6667},
+        SettingsCase{"EmptyFile", "", "StupidUser", false, "localhost", 6667},
+        SettingsCase{"BlanksOnly", " \n\t\n", "StupidUser", false, "localhost", 6667},
+        SettingsCase{"LongNicknameCut", k40 + " 0 0 SERVER", k31, true, "localhost", 6667},
+        SettingsCase{"LongModeWordStillServer", "Ace 0 0 SERVER" + k40, "Ace", true, "localhost", 6667},
+        SettingsCase{"ServerWordHost", "Ace 0 0 CLIENT irc.example.net", "Ace", false, "irc.example.net", 6667},
+        SettingsCase{"ServerWordHostPort", "Ace 0 0 SERVER 127.0.0.1:7000", "Ace", true, "127.0.0.1", 7000},
+        SettingsCase{"ServerWordBadPortIgnored", "Ace 0 0 CLIENT host:70000", "Ace", false, "localhost", 6667},
+        SettingsCase{"ServerWordEmptyPortIgnored", "Ace 0 0 CLIENT host:", "Ace", false, "localhost", 6667},
+        SettingsCase{"ServerWordNoHostIgnored", "Ace 0 0 CLIENT :7000", "Ace", false, "localhost", 6667}),
+    [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
+
+class SettingsMissing : public testsupport::ModuleTest {};
+
+TEST_F(SettingsMissing, DefaultsStandAndTitleShowsThem) {
+    EXPECT_FALSE(serverMode);
+    AddShip("GL-01");
+    sim::OpenDisplay(0, 256, 220);
+    EXPECT_EQ(Title(), "kestrel's IRC - disconnected - StupidUser");
+}
+
+class SettingsTitle : public testsupport::ModuleTest {
+    void SetUpFiles() override { dir_.Write("netMFD.ini", "Kestrel 0 0 SERVER\n"); }
+};
+
+TEST_F(SettingsTitle, NicknameReachesThePageTitle) {
+    AddShip("GL-01");
+    sim::OpenDisplay(0, 256, 220);
+    EXPECT_EQ(Title(), "kestrel's IRC - disconnected - Kestrel");
+}
+
+}  // namespace
