@@ -55,9 +55,10 @@ int ScriptError(int line, const std::string& message) {
     return kExitScript;
 }
 
-// Carries out one command; kExitOk to go on, -1 when the run ends normally, else an exit code.
+// Results of running script commands: go on, the run ends normally, or (positive) an exit code.
 constexpr int kGoOn = 0;
 constexpr int kEnd = -1;
+
 int RunOne(ScriptRunner& runner, const Command& cmd) {
     std::string error;
     switch (runner.Run(cmd, error)) {

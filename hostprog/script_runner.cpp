@@ -104,8 +104,7 @@ Result ScriptRunner::Run(const Command& cmd, std::string& error) {
     switch (cmd.op) {
     case Op::Advance: return frames_.Advance(cmd.seconds) ? Result::Next : Result::Stopped;
     case Op::Key: sim::Key(0, cmd.key); return Result::Next;
-    case Op::Open:
-        if (sim::DisplayOpen(cmd.display)) sim::CloseDisplay(cmd.display);
+    case Op::Open:  // a page already open there is destroyed first, as when the user reselects the mode
         if (!sim::OpenDisplay(cmd.display, frames_.Width(), frames_.Height()))
             return Fail(error, "cannot open the page on display " + std::to_string(cmd.display) +
                                    " (mode not registered or no focus vessel)");
