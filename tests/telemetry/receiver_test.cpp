@@ -1,0 +1,407 @@
+// tests/telemetry/receiver_test.cpp — what a peer's texts do to the local scene and console.
+#include <cmath>
+#include <functional>
+
+#include "telemetry_fixture.h"
+
+namespace teltest {
+namespace {
+
+using flotilla::kDarkBlue;
+using flotilla::kDarkGreen;
+using flotilla::kDarkRed;
+using flotilla::kOlive;
+using flotilla::kWhite;
+
+const VECTOR3 kBob = Plus(kHome, {0, 5000, 0});
+
+class ReceiverTest : public TelemetryTest {
+protected:
+    void SetUp() override {
+        TelemetryTest::SetUp();
+        OpenPage();
+    }
+    // bob's first absolute state message creates his copy; the forced update it raises is then served.
+    void EstablishBob(VECTOR3 at = kBob) {
+        flotilla::HandleTelemetry(Abs(at).c_str(), "bob");
+        ASSERT_NE(oapiGetVesselByName("bob"), nullptr);
+        Settle();
+    }
+    void ExpectAt(const char* name, VECTOR3 p) {
+        VESSELSTATUS s = StateOf(name);
+        EXPECT_NEAR(s.position.x, p.x, 1e-6);
+        EXPECT_NEAR(s.position.y, p.y, 1e-6);
+        EXPECT_NEAR(s.position.z, p.z, 1e-6);
+    }
+};
+
+void ExpectRows(const std::vector<Row>& got, const std::vector<Row>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].text, want[i].text) << "row " << i;
+        EXPECT_EQ(got[i].colour, want[i].colour) << "row " << i << " " << want[i].text;
+    }
+}
+
+// The outcome table for the usual pair (absolute, then relative) from one sender, in one read.
+struct Outcome {
+    const char* name;
+    bool established;          // bob has a record and a copy at kBob before the pair
+    VECTOR3 absAt;             // position in the absolute message
+    std::string tag;           // its mode tag
+    std::string relReference;  // reference of the relative message; empty: none sent
+    VECTOR3 relDiff;
+    std::vector<Row> rows;
+    std::vector<std::string> events;
+    VECTOR3 finalAt;
+    double storedError;
+};
+
+class ReceiverOutcome : public ReceiverTest, public ::testing::WithParamInterface<Outcome> {};
+
+TEST_P(ReceiverOutcome, RowByRow) {
+    const Outcome& c = GetParam();
+    if (c.established) EstablishBob();
+    size_t mark = Mark(), events = sim::Events().size();
+    flotilla::HandleTelemetry(Abs(c.absAt, c.tag).c_str(), "bob");
+    if (!c.relReference.empty()) flotilla::HandleTelemetry(Rel(c.relReference, c.relDiff).c_str(), "bob");
+    ExpectRows(RowsSince(mark), c.rows);
+    EXPECT_EQ(EventsSince(events), c.events);
+    ExpectAt("bob", c.finalAt);
+    EXPECT_TRUE(flotilla::IsRemoteVessel("bob"));
+    EXPECT_DOUBLE_EQ(flotilla::GetPositionError("bob"), c.storedError);
+    EXPECT_TRUE(sim::Errors().empty()) << sim::Errors().front();
+}
+
+const VECTOR3 kNear = Plus(kHome, {0, 3000, 4000});  // 5 km from AliceShip, 4.47 km from bob's copy
+const VECTOR3 kFar = Plus(kBob, {0, 0, 200000});
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReceiverOutcome,
+    ::testing::Values(
+        Outcome{"FirstContactAbsolute", false, kBob, "ABS", "", {},
+                {{kDarkRed, "bob position error: -0.00km"},
+                 {kWhite, "Forceupdate: forceabsolute set"},
+                 {kDarkBlue, "Parsed: bob > Earth"}},
+                {"create bob DeltaGlider"}, kBob, 0.0},
+        // The forced update the absolute message raised is still pending: the relative one is skipped.
+        Outcome{"FirstContactRelative", false, kNear, "REL:alice", "alice", {0, 3000, 4000},
+                {{kDarkRed, "bob position error: -0.00km"},
+                 {kWhite, "Forceupdate: forceabsolute set"},
+                 {kDarkBlue, "Parsed: bob > Earth"},
+                 {kOlive, "Skipping telem from bob"}},
+                {"create bob DeltaGlider"}, kNear, 0.0},
+        Outcome{"KnownAbsolute", true, Plus(kBob, {0, 0, 1000}), "ABS", "", {},
+                {{kDarkRed, "bob position error: 1.00km"}, {kDarkBlue, "Parsed: bob > Earth"}},
+                {"state bob"}, Plus(kBob, {0, 0, 1000}), 1000.0},
+        Outcome{"KnownGoodReference", true, kNear, "REL:alice", "alice", {0, 3000, 4000},
+                {{kDarkRed, "bob position error: 4.47km"}, {kDarkGreen, "Parsed: bob > alice (5.00km)"}},
+                {"state bob"}, kNear, std::sqrt(2000.0 * 2000.0 + 4000.0 * 4000.0)},
+        Outcome{"KnownFailingReference", true, kNear, "REL:carol", "carol", {0, 3000, 4000},
+                {{kDarkRed, "bob position error: 4.47km"}, {kDarkBlue, "Parsed: bob > Earth"}},
+                {"state bob"}, kNear, std::sqrt(2000.0 * 2000.0 + 4000.0 * 4000.0)},
+        Outcome{"Lost", true, kFar, "REL:alice", "alice", {0, 3000, 4000},
+                {{kDarkRed, "bob position error: 200.00km"},
+                 {kWhite, "Forceupdate: forceabsolute set"},
+                 {kDarkBlue, "Parsed: bob > Earth"},
+                 {kOlive, "Skipping telem from bob"}},
+                {"state bob"}, kFar, 200000.0}),
+    [](const ::testing::TestParamInfo<Outcome>& i) { return std::string(i.param.name); });
+
+TEST_F(ReceiverTest, RelativeAfterLossIsIgnoredUntilAnAbsoluteCorrects) {
+    EstablishBob();
+    flotilla::HandleTelemetry(Abs(kFar).c_str(), "bob");
+    Settle();
+    size_t mark = Mark(), events = sim::Events().size();
+    flotilla::HandleTelemetry(Rel("alice", {0, 3000, 4000}).c_str(), "bob");
+    ExpectRows(RowsSince(mark), {{kOlive, "Ignored relative telem from bob"}});
+    EXPECT_TRUE(EventsSince(events).empty());
+    // The next absolute message is applied in any case, measured against the corrected copy.
+    mark = Mark();
+    flotilla::HandleTelemetry(Abs(kFar).c_str(), "bob");
+    ExpectRows(RowsSince(mark), {{kDarkRed, "bob position error: 0.00km"},
+                                 {kWhite, "Forceupdate: forceabsolute set"},
+                                 {kDarkBlue, "Parsed: bob > Earth"}});
+}
+
+// Limits: the reference limit 49999.0 m and the loss limit 120000.0 m are inclusive.
+struct Limit {
+    const char* name;
+    double referenceError;  // stored for carol, the reference named in the relative message
+    bool relativeApplied;
+};
+
+class ReferenceLimit : public ReceiverTest, public ::testing::WithParamInterface<Limit> {};
+
+TEST_P(ReferenceLimit, DecidesRelativePlacement) {
+    EstablishBob();
+    OBJHANDLE carol = AddShip("carol", Plus(kHome, {0, -2000, 0}));
+    ASSERT_NE(carol, nullptr);
+    VESSELSTATUS any{};
+    flotilla::AddRemoteVessel("carol", nullptr, any);
+    flotilla::SetPositionError("carol", GetParam().referenceError);
+    size_t events = sim::Events().size();
+    flotilla::HandleTelemetry(Rel("carol", {10, 20, 30}).c_str(), "bob");
+    if (GetParam().relativeApplied) {
+        EXPECT_EQ(EventsSince(events), std::vector<std::string>{"state bob"});
+        ExpectAt("bob", Plus(Plus(kHome, {0, -2000, 0}), {10, 20, 30}));
+    } else {
+        EXPECT_TRUE(EventsSince(events).empty());
+        ExpectAt("bob", kBob);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReferenceLimit,
+                         ::testing::Values(Limit{"AtLimit", 49999.0, true}, Limit{"AboveLimit", 49999.5, false},
+                                           Limit{"Unmeasured", -1.0, true}),
+                         [](const ::testing::TestParamInfo<Limit>& i) { return std::string(i.param.name); });
+
+TEST_F(ReceiverTest, LossLimitIsInclusive) {
+    EstablishBob();
+    size_t mark = Mark();
+    flotilla::HandleTelemetry(Abs(Plus(kBob, {0, 0, 120000.0})).c_str(), "bob");
+    ExpectRows(RowsSince(mark), {{kDarkRed, "bob position error: 120.00km"}, {kDarkBlue, "Parsed: bob > Earth"}});
+    EXPECT_FALSE(flotilla::forceUpdate);
+    mark = Mark();
+    flotilla::HandleTelemetry(Abs(Plus(kBob, {0, 0, 240000.5})).c_str(), "bob");
+    ExpectRows(RowsSince(mark), {{kDarkRed, "bob position error: 120.00km"},
+                                 {kWhite, "Forceupdate: forceabsolute set"},
+                                 {kDarkBlue, "Parsed: bob > Earth"}});
+}
+
+TEST_F(ReceiverTest, RelativeAgainstAnotherCopyIsPrintedInDarkBlueWithItsDistance) {
+    EstablishBob();
+    OBJHANDLE carol = AddShip("carol", Plus(kHome, {0, -2000, 0}));
+    ASSERT_NE(carol, nullptr);
+    VESSELSTATUS any{};
+    flotilla::AddRemoteVessel("carol", nullptr, any);
+    size_t mark = Mark();
+    flotilla::HandleTelemetry(Rel("carol", {0, 3000, 4000}).c_str(), "bob");
+    ExpectRows(RowsSince(mark), {{kDarkBlue, "Parsed: bob > carol (5.00km)"}});
+    VESSELSTATUS s = StateOf("bob");
+    EXPECT_EQ(s.referenceBody, sim::Body("Earth"));
+    EXPECT_NEAR(s.velocity.x, 0.5, 1e-9);  // carol stands still: velocity difference as sent
+    EXPECT_NEAR(s.orientation.z, 0.03, 1e-9);
+}
+
+TEST_F(ReceiverTest, RelativeAgainstARecordWithoutVesselIsPlacedAroundTheSun) {
+    EstablishBob();
+    VESSELSTATUS any{};
+    flotilla::AddRemoteVessel("carol", nullptr, any);
+    size_t mark = Mark();
+    flotilla::HandleTelemetry(Rel("carol", {10, 20, 30}).c_str(), "bob");
+    ExpectRows(RowsSince(mark), {{kDarkBlue, "Parsed: bob > carol (-0.00km)"}});
+    VESSELSTATUS s = StateOf("bob");
+    EXPECT_EQ(s.referenceBody, sim::Body("Sun"));
+    ExpectAt("bob", {10, 20, 30});
+}
+
+TEST_F(ReceiverTest, AppliedStateCarriesNoEngineLevelsAndTheSentVectors) {
+    EstablishBob();
+    flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");
+    VESSELSTATUS s = StateOf("bob");
+    EXPECT_EQ(s.referenceBody, sim::Body("Earth"));
+    EXPECT_DOUBLE_EQ(s.velocity.y, 2.0);
+    EXPECT_DOUBLE_EQ(s.angularVelocity.x, 0.1);
+    EXPECT_DOUBLE_EQ(s.orientation.y, 0.02);
+    EXPECT_EQ(s.fuelLevel, 0.0);
+    EXPECT_EQ(s.mainEngineLevel, 0.0);
+    EXPECT_EQ(s.flightStatus, 0);
+}
+
+TEST_F(ReceiverTest, LogHoldsTheLinesOfFirstContact) {
+    flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");
+    std::vector<std::string> log = LogLines();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+              (std::vector<std::string>{"\"bob position error: -0.00km\"", "\"Forceupdate: forceabsolute set\"",
+                                        "\"Parsed: bob > Earth\""}));
+}
+
+// Skip window: while a forced update is pending and until 3.0 s after the last frame in which it was.
+TEST_F(ReceiverTest, StateMessagesWaitOutAForcedUpdateAndThreeSecondsAfter) {
+    EstablishBob();
+    flotilla::HandleTelemetry("*POLL", "carol");
+    ASSERT_TRUE(flotilla::forceUpdate);
+    size_t mark = Mark(), events = sim::Events().size();
+    flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");
+    flotilla::HandleTelemetry(Rel("alice", {1, 1, 1}).c_str(), "bob");
+    ExpectRows(RowsSince(mark), {{kOlive, "Skipping telem from bob"}, {kOlive, "Skipping telem from bob"}});
+    while (flotilla::forceUpdate) sim::Frame();
+    double served = sim::Now();
+    sim::SetClock(served + 2.99);
+    mark = Mark();
+    flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");
+    ExpectRows(RowsSince(mark), {{kOlive, "Skipping telem from bob"}});
+    EXPECT_TRUE(EventsSince(events).empty());
+    sim::SetClock(served + 3.0);
+    mark = Mark();
+    flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");
+    EXPECT_EQ(RowsSince(mark).back().text, "Parsed: bob > Earth");
+}
+
+TEST_F(ReceiverTest, PollsAndUndockNoticesAreHandledDuringTheSkipWindow) {
+    EstablishBob();
+    ASSERT_TRUE(sim::Dock(own_, 0, oapiGetVesselByName("bob"), 0));
+    flotilla::HandleTelemetry("*POLL", "carol");
+    ASSERT_TRUE(flotilla::forceUpdate);
+    flotilla::HandleTelemetry("<alice -1 -1", "bob");
+    OBJHANDLE docked = oapiGetVesselInterface(own_)->GetDockStatus(oapiGetVesselInterface(own_)->GetDockHandle(0));
+    EXPECT_EQ(docked, nullptr);
+}
+
+TEST_F(ReceiverTest, PollRequests) {
+    struct Case {
+        const char* text;
+        bool raises;
+    } cases[] = {{"*POLL", true}, {"*hello *POLL please", true}, {"*poll", false}, {"*", false}, {"POLL", false}};
+    for (const Case& c : cases) {
+        Settle();  // each case starts without a pending update
+        size_t mark = Mark();
+        flotilla::HandleTelemetry(c.text, "carol");
+        std::vector<Row> rows = RowsSince(mark);
+        if (c.raises) {
+            ExpectRows(rows, {{kWhite, "Forceupdate: POLL request rec'd"}});
+        } else {
+            EXPECT_TRUE(rows.empty()) << c.text;
+        }
+        EXPECT_EQ(flotilla::forceUpdate, c.raises) << c.text;
+    }
+}
+
+TEST_F(ReceiverTest, AnyTextRecordsTheLocalNicknameOnceWithoutAVessel) {
+    size_t events = sim::Events().size();
+    flotilla::HandleTelemetry("hello there", "carol");
+    flotilla::HandleTelemetry(">not telemetry", "carol");
+    EXPECT_STREQ(flotilla::RemoteVesselName(0), "alice");
+    EXPECT_EQ(flotilla::RemoteVesselName(1), nullptr);
+    EXPECT_TRUE(EventsSince(events).empty());
+    EXPECT_EQ(oapiGetVesselByName("alice"), nullptr);
+}
+
+TEST_F(ReceiverTest, UndockNoticeReleasesTheTrackedVesselFromTheSendersCopy) {
+    EstablishBob();
+    OBJHANDLE bob = oapiGetVesselByName("bob");
+    ASSERT_TRUE(sim::Dock(own_, 0, bob, 0));
+    VESSEL* own = oapiGetVesselInterface(own_);
+    struct Case {
+        const char* text;
+        const char* sender;
+        bool undocks;
+    } cases[] = {{"<carol -1 -1", "bob", false}, {"<alice -1 -1", "dave", false}, {"<", "bob", false},
+                 {"<alice -1 -1", "bob", true}};
+    for (const Case& c : cases) {
+        flotilla::HandleTelemetry(c.text, c.sender);
+        EXPECT_EQ(own->GetDockStatus(own->GetDockHandle(0)) == nullptr, c.undocks) << c.text << " from " << c.sender;
+    }
+}
+
+TEST_F(ReceiverTest, NothingHappensWithoutATrackedVessel) {
+    flotilla::SetTrackedVessel(nullptr);
+    size_t mark = Mark(), events = sim::Events().size();
+    flotilla::HandleTelemetry("*POLL", "carol");
+    flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");
+    EXPECT_FALSE(flotilla::forceUpdate);
+    EXPECT_TRUE(RowsSince(mark).empty());
+    EXPECT_TRUE(EventsSince(events).empty());
+    EXPECT_FALSE(flotilla::IsRemoteVessel("alice"));
+}
+
+// A landed copy is made anew by each applied absolute message, its class resolved like any creation.
+TEST_F(ReceiverTest, LandedCopyIsRecreatedWithAResolvedClass) {
+    flotilla::HandleTelemetry(Abs(kBob, "ABS", "Tug").c_str(), "bob");
+    Settle();
+    sim::SetLanded(oapiGetVesselByName("bob"), true);
+    size_t events = sim::Events().size();
+    flotilla::HandleTelemetry(Abs(kBob, "ABS", "Tug").c_str(), "bob");
+    EXPECT_EQ(EventsSince(events), (std::vector<std::string>{"delete bob", "create bob deltaglider"}));
+    EXPECT_TRUE(sim::Errors().empty()) << sim::Errors().front();
+    ExpectAt("bob", kBob);
+    // A relative message moves a landed copy instead.
+    sim::SetLanded(oapiGetVesselByName("bob"), true);
+    events = sim::Events().size();
+    flotilla::HandleTelemetry(Rel("alice", {1, 2, 3}).c_str(), "bob");
+    EXPECT_EQ(EventsSince(events), std::vector<std::string>{"state bob"});
+}
+
+TEST_F(ReceiverTest, TrackingACopyThatIsRecreatedLeavesNoDanglingVessel) {
+    EstablishBob();
+    sim::SetFocus(oapiGetVesselByName("bob"));
+    ASSERT_TRUE(sim::Key(0, 47));  // V: the focus vessel, bob's copy, becomes the tracked one
+    Settle();
+    sim::SetLanded(oapiGetVesselByName("bob"), true);
+    sim::ClearRecords();
+    flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");
+    EXPECT_EQ(flotilla::TrackedVessel(), nullptr);
+    flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");
+    flotilla::CheckDocking();
+    EXPECT_FALSE(flotilla::IsThrusting());
+    sim::Advance(70.0);
+    EXPECT_TRUE(sim::Errors().empty()) << sim::Errors().front();
+}
+
+// A scenario vessel named like a new sender gives way to the sender's copy; the user's own vessels do not.
+TEST_F(ReceiverTest, StaleVesselOfANewSenderIsReplaced) {
+    AddShip("ISS", kBob, "ProjectAlpha");
+    size_t events = sim::Events().size();
+    flotilla::HandleTelemetry(Rel("alice", {0, 3000, 4000}).c_str(), "ISS");
+    // Recorded by the replacement, the copy is then placed by the same relative message.
+    EXPECT_EQ(EventsSince(events), (std::vector<std::string>{"delete ISS", "create ISS DeltaGlider", "state ISS"}));
+    EXPECT_TRUE(flotilla::IsRemoteVessel("ISS"));
+}
+
+TEST_F(ReceiverTest, APeerCannotTakeTheUserVesselsByItsName) {
+    OBJHANDLE other = AddShip("Other", Plus(kHome, {0, 0, 100}));
+    sim::SetFocus(other);  // tracked: AliceShip; focus: Other
+    for (const char* sender : {"AliceShip", "Other"}) {
+        size_t mark = Mark(), events = sim::Events().size();
+        flotilla::HandleTelemetry(Abs(kBob).c_str(), sender);
+        flotilla::HandleTelemetry(Rel("alice", {1, 2, 3}).c_str(), sender);
+        flotilla::HandleTelemetry("*POLL", sender);
+        EXPECT_TRUE(EventsSince(events).empty()) << sender;
+        EXPECT_TRUE(RowsSince(mark).empty()) << sender;
+        EXPECT_FALSE(flotilla::IsRemoteVessel(sender));
+    }
+    EXPECT_NE(oapiGetVesselByName("AliceShip"), nullptr);
+    EXPECT_NE(oapiGetVesselByName("Other"), nullptr);
+}
+
+// Damaged or oversized state messages change nothing at all.
+TEST_F(ReceiverTest, DamagedStateMessagesAreRejectedWhole) {
+    EstablishBob();
+    const std::string good = Abs(Plus(kBob, {0, 0, 1000}));
+    const std::string longName(80, 'n'), longClass(256, 'c');
+    std::vector<std::string> bad = {
+        good.substr(0, good.find(" deltaglider")),  // cut after the stamp
+        "!Earth 1.0 2.0",
+        "!Earth nan 0 0 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [ABS]",
+        "!Earth 1e999 0 0 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [ABS]",
+        "!Earth inf 0 0 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [ABS]",
+        "!Earth 1 2 x 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [ABS]",
+        "!Earth 1 2 3 0 0 0 0 0 0 0 0 0 1 deltaglider " + longName + " :DeltaGlider [ABS]",
+        "!Earth 1 2 3 0 0 0 0 0 0 0 0 0 1 deltaglider B :" + longClass + " [ABS]",
+        "!" + std::string(512, 'E') + " 1 2 3 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [ABS]",
+        "!Earth 1 2 3 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [REL:" + std::string(256, 'r') + "]",
+        "!Earth 1 2 3 0 0 0 0 0 0 0 0 0 1 deltaglider B DeltaGlider [REL:alice]",  // no colon before the class
+        "!Earth 1 2 3 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [REL:",
+        "?" + std::string(256, 'a') + " 1 2 3 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider",
+        "?alice 1 2 3 0 0 0 0 0 0 0 0 0 99999999999 deltaglider B :DeltaGlider",
+    };
+    for (const std::string& sender : {std::string("bob"), std::string("newcomer")}) {
+        double error = flotilla::GetPositionError("bob");
+        for (const std::string& text : bad) {
+            size_t mark = Mark(), events = sim::Events().size();
+            flotilla::HandleTelemetry(text.c_str(), sender.c_str());
+            EXPECT_TRUE(RowsSince(mark).empty()) << text;
+            EXPECT_TRUE(EventsSince(events).empty()) << text;
+            EXPECT_FALSE(flotilla::forceUpdate) << text;
+        }
+        EXPECT_EQ(flotilla::GetPositionError("bob"), error);
+        ExpectAt("bob", kBob);
+    }
+    EXPECT_FALSE(flotilla::IsRemoteVessel("newcomer"));
+    EXPECT_EQ(oapiGetVesselByName("newcomer"), nullptr);
+}
+
+}  // namespace
+}  // namespace teltest
