@@ -87,7 +87,7 @@ bool IrcClient::Pump(int waitMs) {
 
 bool IrcClient::WaitFor(const std::string& text, int timeoutMs, std::string* found) {
     auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
+    for (bool first = true;; first = false) {
         for (size_t i = 0; i < lines_.size(); ++i) {
             if (!matched_[i] && lines_[i].find(text) != std::string::npos) {
                 if (found) *found = lines_[i];
@@ -96,7 +96,8 @@ bool IrcClient::WaitFor(const std::string& text, int timeoutMs, std::string* fou
             }
         }
         int left = RemainingMs(end);
-        if (left == 0 || !Pump(left < 20 ? left : 20)) return false;
+        if (!first && left == 0) return false;
+        if (!Pump(left < 20 ? left : 20)) return false;  // reads at least once, even with no time left
     }
 }
 
