@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          ngircd libncurses-dev libcairo2-dev)
+          ngircd inspircd tmux libncurses-dev libcairo2-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

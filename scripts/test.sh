@@ -1,6 +1,22 @@
 #!/usr/bin/env bash
-# scripts/test.sh — set-up, build and the whole test suite (the long scale run stays out: label "scale").
+# scripts/test.sh — the whole test suite from a fresh machine: set-up and build, every test, the same tests
+# again built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every fuzz target.
+# The long scale run (label "scale") stays out; run it with: ctest --test-dir build -L scale
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+echo "== build and test"
 bash scripts/setup.sh
-ctest --test-dir "${BUILD_DIR:-build}" -j "$(nproc)" --output-on-failure -LE scale "$@"
+ctest --test-dir build -j "$jobs" --output-on-failure -LE scale
+
+echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_EXTRA="-DFLOTILLA_SANITIZE=ON -DFLOTILLA_BENCH=OFF" \
+  bash scripts/setup.sh
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE scale
+
+if [[ -f scripts/fuzz.sh ]]; then
+  echo "== fuzz targets, a short regression run each"
+  bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
+fi
