@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hostprog/flight_view.h"
 #include "hostprog/line_source.h"
 #include "hostprog/module_loader.h"
 #include "hostprog/options.h"
@@ -19,7 +20,7 @@
 #include "hostprog/scenario.h"
 #include "hostprog/scene.h"
 #include "hostprog/script.h"
-#include "hostprog/terminal_view.h"
+#include "hostprog/snapshot.h"
 #include "sim/sim.h"
 
 using namespace hostprog;
@@ -160,8 +161,8 @@ int Run(const Options& opt, const Prepared& prepared) {
     if (!sim::OpenDisplay(0, opt.width, opt.height))
         std::fprintf(stderr, "flotilla-host: cannot open the FlotillaMFD page on display 0\n");
 
-    std::unique_ptr<TerminalView> view;
-    if (!opt.headless) view = std::make_unique<TerminalView>(opt.scriptPath != "-", opt.virtualClock);
+    std::unique_ptr<FlightView> view;
+    if (!opt.headless) view = std::make_unique<FlightView>(opt, opt.scriptPath != "-");
     Runtime runtime(opt, view.get());
     ScriptRunner runner(runtime, stdout);
 
@@ -172,6 +173,10 @@ int Run(const Options& opt, const Prepared& prepared) {
     if (rc > 0) return rc;  // the module is unloaded by its loader on the way out
 
     view.reset();
+    if (!opt.snapshotPath.empty() && !SnapshotDisplay(0, opt.width, opt.height, opt.snapshotPath, error)) {
+        std::fprintf(stderr, "flotilla-host: snapshot: %s\n", error.c_str());
+        return kExitRuntime;
+    }
     if (opt.headless) {
         std::string page = DisplayPageText(0);
         std::fwrite(page.data(), 1, page.size(), stdout);

@@ -78,13 +78,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
             bool frozen = false;
             if (!flag(frozen)) return false;
             out.motion = false;
-        } else if (name == "--module" || name == "--scenario" || name == "--script") {
+        } else if (name == "--module" || name == "--scenario" || name == "--script" || name == "--snapshot") {
             if (!takeValue()) return false;
             if (value.empty()) {
                 error = "option " + name + " needs a non-empty value";
                 return false;
             }
-            (name == "--module" ? out.modulePath : name == "--scenario" ? out.scenarioPath : out.scriptPath) = value;
+            (name == "--module"     ? out.modulePath
+             : name == "--scenario" ? out.scenarioPath
+             : name == "--script"   ? out.scriptPath
+                                    : out.snapshotPath) = value;
         } else if (name == "--run-for") {
             if (!takeValue()) return false;
             if (!ParseNumber(value, out.runFor) || out.runFor < 0) {

@@ -10,6 +10,7 @@ struct Options {
     std::string modulePath;    // empty: libflotilla.so next to the program
     std::string scenarioPath;  // empty: the built-in scene
     std::string scriptPath;    // empty: no script; "-": standard input
+    std::string snapshotPath;  // non-empty: display 0's page as PNG at the end of the run
     bool virtualClock = false; // exactly 1/60 s per frame, frames as fast as possible
     bool headless = false;     // no terminal view; print the page at exit
     bool motion = true;        // vessels move under gravity and thrust

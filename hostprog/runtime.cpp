@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "hostprog/terminal_view.h"
+#include "hostprog/flight_view.h"
 #include "sim/sim.h"
 
 namespace hostprog {
@@ -18,7 +18,7 @@ constexpr double kClockSlack = 1e-9;
 
 }  // namespace
 
-Runtime::Runtime(const Options& options, TerminalView* view)
+Runtime::Runtime(const Options& options, FlightView* view)
     : options_(options), view_(view), nextFrame_(std::chrono::steady_clock::now()) {}
 
 bool Runtime::Ended() {

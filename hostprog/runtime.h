@@ -9,16 +9,16 @@
 
 namespace hostprog {
 
-class TerminalView;
+class FlightView;
 
 // Set by SIGINT and SIGTERM: the run ends at the next frame.
 extern volatile std::sig_atomic_t stopRequested;
 
 class Runtime : public FrameDriver {
 public:
-    Runtime(const Options& options, TerminalView* view);
+    Runtime(const Options& options, FlightView* view);
 
-    // One frame: the host's step and the module's timestep, then the terminal view, then pacing.
+    // One frame: the host's step and the module's timestep, then the flight view, then pacing.
     // False once the run must end (run-for reached, q pressed, a signal).
     bool Frame();
     bool Advance(double seconds) override;
@@ -34,7 +34,7 @@ public:
 
 private:
     const Options& options_;
-    TerminalView* view_;
+    FlightView* view_;
     bool quit_ = false;
     std::chrono::steady_clock::time_point nextFrame_;
 };

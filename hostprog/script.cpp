@@ -132,6 +132,13 @@ bool ParseWords(const std::string& line, const Words& w, Command& c, std::string
         c.op = cmd == "state" ? Op::State : Op::Quit;
         return Count(w, 0, 0, cmd.c_str(), error);
     }
+    if (cmd == "snapshot") {
+        c.op = Op::Snapshot;
+        if (!Count(w, 1, 2, "snapshot FILE [DISPLAY]", error)) return false;
+        c.text = w[1];
+        Words rest(w.begin() + 1, w.end());  // the display, if any, where Display() looks for it
+        return Display(rest, c.display, error);
+    }
     if (cmd == "wait-log") {
         c.op = Op::WaitLog;
         return WaitLogLine(line, c, error);

@@ -9,18 +9,18 @@
 
 namespace hostprog {
 
-enum class Op { Advance, Key, Open, Close, Focus, Thrust, Dock, Undock, Land, Lift, Delete, State, Page, WaitLog, Quit };
+enum class Op { Advance, Key, Open, Close, Focus, Thrust, Dock, Undock, Land, Lift, Delete, State, Page, WaitLog, Snapshot, Quit };
 
 struct Command {
     Op op = Op::Quit;
     int line = 0;
     std::string vessel;    // focus, thrust, dock, undock, land, lift, delete
     std::string other;     // dock: the vessel docked to
-    std::string text;      // wait-log: the text looked for
+    std::string text;      // wait-log: the text looked for; snapshot: the file
     double seconds = 0;    // advance, wait-log
     double level = 0;      // thrust
     DWORD key = 0;         // key
-    int display = 0;       // open, close, page
+    int display = 0;       // open, close, page, snapshot
     UINT port = 0;         // dock, undock
     THGROUP_TYPE group = THGROUP_MAIN;
 };
@@ -62,6 +62,7 @@ public:
 private:
     Result Dock(const Command& cmd, std::string& error);
     Result WaitLog(const Command& cmd, std::string& error);
+    Result Snapshot(const Command& cmd, std::string& error);
     FrameDriver& frames_;
     FILE* out_;
 };

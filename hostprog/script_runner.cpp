@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "hostprog/page_text.h"
+#include "hostprog/snapshot.h"
 #include "hostprog/state_json.h"
 #include "sim/sim.h"
 
@@ -92,6 +93,12 @@ Result ScriptRunner::WaitLog(const Command& cmd, std::string& error) {
     return Fail(error, "wait-log: no line containing '" + cmd.text + "' in flotilla.log after " + secs + " s");
 }
 
+Result ScriptRunner::Snapshot(const Command& cmd, std::string& error) {
+    std::string why;
+    if (SnapshotDisplay(cmd.display, frames_.Width(), frames_.Height(), cmd.text, why)) return Result::Next;
+    return Fail(error, "snapshot: " + why);
+}
+
 Result ScriptRunner::Run(const Command& cmd, std::string& error) {
     OBJHANDLE v = nullptr;
     switch (cmd.op) {
@@ -124,6 +131,7 @@ Result ScriptRunner::Run(const Command& cmd, std::string& error) {
     case Op::State: Print(out_, StateJson()); return Result::Next;
     case Op::Page: Print(out_, DisplayPageText(cmd.display)); return Result::Next;
     case Op::WaitLog: return WaitLog(cmd, error);
+    case Op::Snapshot: return Snapshot(cmd, error);
     case Op::Quit: return Result::Quit;
     }
     return Fail(error, "unknown command");

@@ -84,11 +84,14 @@ TEST_F(FakeModuleTest, KeyCommandReachesDisplayZero) {
 }
 
 TEST_F(FakeModuleTest, TerminalViewDrawsInColourAndPassesKeys) {
+    // The view writes the terminal's own sequences: pin a 256-colour xterm, where red is cube colour 196
+    // and blue 21, each set on the page's black background.
+    setenv("TERM", "xterm-256color", 1);
     testsupport::ChildProcess host({HostBinary(), "--module", FAKE_MODULE_PATH}, Dir());
     ASSERT_TRUE(host.Started());
-    ASSERT_TRUE(host.WaitForOutput("\x1b[38;2;255;0;0mred row")) << host.Output();
+    ASSERT_TRUE(host.WaitForOutput("\x1b[38;5;196m\x1b[40mred row")) << host.Output();
+    ASSERT_TRUE(host.WaitForOutput("\x1b[38;5;21m\x1b[40mblue row")) << host.Output();
     EXPECT_NE(host.Output().find("fake page"), std::string::npos);
-    EXPECT_NE(host.Output().find("\x1b[38;2;0;0;255mblue row"), std::string::npos);
     ASSERT_TRUE(host.Write("58RCVxrcv"));
     auto keyCount = [&] {
         std::vector<std::string> rec = Record();
