@@ -7,6 +7,7 @@
 #include "irc/irc.h"
 #include "irc/line_buffer.h"
 #include "irc/messages.h"
+#include "irc/pacing.h"
 #include "platform/net.h"
 
 namespace flotilla {
@@ -29,10 +30,12 @@ void ClearConnectionFlags() {
     orbiterJoined = false;
 }
 
+// Lines still waiting were meant for this connection; a new one starts with none.
 void CloseConnection() {
     NetClose(connection);
     connection = kNoSocket;
     ClearConnectionFlags();
+    ResetPacing();
 }
 
 // The connection is gone (failed readiness test, end of stream, read error).
@@ -70,6 +73,7 @@ int Connect(FlotillaMFD* mfd) {
     Say(kWhite, "Connected.");
     Say(kWhite, "Sending NICK and USER");
     ResetLineBuffer(incoming);
+    ResetPacing();
     char nick[64];
     if (FormatNick(nick, sizeof nick, nickname)) SendLine(nick);
     SendLine(kUserLine);
@@ -78,7 +82,9 @@ int Connect(FlotillaMFD* mfd) {
     return 0;
 }
 
-void PollSocket() {
+namespace {
+
+void ReadAndDispatch() {
     int ready = connection == kNoSocket ? -1 : NetReadable(connection);
     if (ready == 0) return;
     if (ready < 0) {
@@ -96,6 +102,15 @@ void PollSocket() {
     TakeBytes(incoming, count, &DispatchLine);
 }
 
+}  // namespace
+
+// The connection's turn: what the server sent is handled first, so that replies it asks for can go out in
+// the same turn when the pace allows.
+void PollSocket() {
+    ReadAndDispatch();
+    FlushLowPriority();
+}
+
 void SendLine(const char* text) {
     if (connection == kNoSocket) {
         ClearConnectionFlags();
@@ -103,10 +118,16 @@ void SendLine(const char* text) {
     }
     if (!text || text[0] == '\0') return;
     size_t length = std::strlen(text);
-    if (length > 0x7fffffff || NetSend(connection, text, static_cast<int>(length)) != static_cast<int>(length))
+    if (length > 0x7fffffff || NetSend(connection, text, static_cast<int>(length)) != static_cast<int>(length)) {
         CloseConnection();
+        return;
+    }
+    ChargeLine();
 }
 
-void ResetIrc() { ResetLineBuffer(incoming); }
+void ResetIrc() {
+    ResetLineBuffer(incoming);
+    ResetPacing();
+}
 
 }  // namespace flotilla

@@ -1,21 +1,34 @@
-// irc/peer_ping.cpp — the CTCP PING sent to every remote user every 30 s.
+// irc/peer_ping.cpp — the CTCP PING sent to every remote user every 30 s, walked one line at a time so that
+// twenty peers do not make a burst that the server takes for a flood.
 #include <cstring>
 #include <ctime>
 
 #include "core/state.h"
 #include "irc/irc.h"
 #include "irc/messages.h"
+#include "irc/pacing.h"
 #include "telemetry/telemetry.h"
 
 namespace flotilla {
+namespace {
 
-void PingPeers() {
-    for (int i = 0; i < kRemoteVessels; ++i) {
-        const char* name = RemoteVesselName(i);
+int nextRecord = kRemoteVessels;  // the record the walk looks at next; kRemoteVessels when none is under way
+
+}  // namespace
+
+// A new walk starts from the first record, also when the last one has not finished.
+void PingPeers() { nextRecord = 0; }
+
+void StopPeerPing() { nextRecord = kRemoteVessels; }
+
+// Records are read as the walk reaches them, and the calendar clock as each line is made.
+bool NextPeerPing(char* out, int size) {
+    while (nextRecord < kRemoteVessels) {
+        const char* name = RemoteVesselName(nextRecord++);
         if (!name || std::strcmp(name, nickname) == 0) continue;
-        char line[kReplyStore];
-        if (FormatPeerPing(line, sizeof line, name, static_cast<long>(std::time(nullptr)))) SendLine(line);
+        if (FormatPeerPing(out, size, name, static_cast<long>(std::time(nullptr)))) return true;
     }
+    return false;
 }
 
 }  // namespace flotilla

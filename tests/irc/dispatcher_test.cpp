@@ -120,7 +120,8 @@ TEST_F(Dispatcher, EveryLineOfOneReadIsHandledInOrder) {
             ":peer2!p@h PRIVMSG pilot :" + kCtcp + "\r\n"
             "PING :irc.test\r\n"
             ":peer3!p@h PRIVMSG #telemetry :second\r\n");
-    EXPECT_EQ(Wire(), "NOTICE peer2 :" + kCtcp + "\nPONG :irc.test\n");
+    // The PONG goes out at once; the CTCP reply waits for its turn at the end of the poll.
+    EXPECT_EQ(Wire(), "PONG :irc.test\nNOTICE peer2 :" + kCtcp + "\n");
     std::vector<std::pair<std::string, std::string>> calls = {{"first", "peer"}, {"second", "peer3"}};
     EXPECT_EQ(TelemetryCalls(), calls);
 }

@@ -25,6 +25,7 @@ TEST_F(PeerPing, EveryRemoteUserButOurselvesIsPingedWithTheCalendarClock) {
     Remote("alpha");  // a nickname recorded twice is pinged twice
     long before = static_cast<long>(std::time(nullptr));
     flotilla::PingPeers();
+    flotilla::FlushLowPriority();  // three lines: within the burst the pace allows
     long after = static_cast<long>(std::time(nullptr));
 
     std::string wire = Wire();
