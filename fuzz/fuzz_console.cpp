@@ -71,6 +71,7 @@ void CheckPage() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::InWorkDir here;
     fuzzsupport::LoadModule();
     if (!flotilla::consoleMfd) fuzzsupport::Fail("no console page");
     size_t logStart = LogLines().size();

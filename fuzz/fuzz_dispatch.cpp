@@ -16,13 +16,15 @@
 
 namespace {
 
-// Gaps let the skip window and the forced-update bookkeeping run out, or not.
-constexpr double kGaps[4] = {0.12, 0.5, 2.0, 5.0};
+// Clock gaps before a read, which arrives in the frame after the gap. The last class first runs a frame 2 s on,
+// which sends a pending forced update, so that the read, 3.5 s later, is past the skip window.
+constexpr double kGaps[4] = {0.12, 0.5, 2.0, 3.5};
+constexpr int kSettle = 3;
 constexpr int kMaxPollsPerRead = 8;
 
 struct Cut {
     size_t at;
-    double gap;
+    int gap;  // class of the gap before the next read
 };
 
 // Every vessel a peer can have made is named by a sender taken from the received bytes.
@@ -45,18 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<Cut> plan;
     for (int i = 0; i < cuts; ++i)
-        plan.push_back(Cut{payload.size() * data[1 + 2 * i] / 256, kGaps[data[2 + 2 * i] & 3]});
+        plan.push_back(Cut{payload.size() * data[1 + 2 * i] / 256, data[2 + 2 * i] & 3});
     std::stable_sort(plan.begin(), plan.end(), [](const Cut& a, const Cut& b) { return a.at < b.at; });
-    plan.push_back(Cut{payload.size(), 0.12});
+    plan.push_back(Cut{payload.size(), 0});
 
+    fuzzsupport::InWorkDir here;
     fuzzsupport::LoadModule();
     size_t start = 0;
-    double gap = 0.12;
+    int gap = 0;
     for (size_t i = 0; i < plan.size(); ++i) {
         if (closeBeforeLast && i + 1 == plan.size()) sim::CloseDisplay(0);
+        if (gap == kSettle) fuzzsupport::JumpAndFrame(2.0);
         fuzzsupport::NetQueueRead(payload.data() + start, plan[i].at - start);
         start = plan[i].at;
-        fuzzsupport::JumpAndFrame(gap);
+        fuzzsupport::JumpAndFrame(kGaps[gap]);
         for (int polls = 0; fuzzsupport::NetPending() && polls < kMaxPollsPerRead; ++polls)
             fuzzsupport::JumpAndFrame(0.12);
         gap = plan[i].gap;

@@ -3,7 +3,8 @@
 //
 // The run: the module loaded with the scene (no page open: the script opens one), commands carried out by the
 // host program's own runner; `advance` and `wait-log` run real frames of 1/60 s until the input's budget of
-// 600 frames (10 s of host time) is spent, after which the run ends as a run-for limit ends it.
+// 600 frames (10 s of host time) is spent, after which the run ends as a run-for limit ends it. Only commands
+// that act on the host and the page run; one that would write a file is skipped.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -46,6 +47,20 @@ private:
     int frames_ = 0;
 };
 
+// Commands that act on the host and the page. Anything else (a command that writes a file where the script
+// says) is parsed but not carried out.
+bool Runnable(hostprog::Op op) {
+    using hostprog::Op;
+    switch (op) {
+    case Op::Advance: case Op::Key: case Op::Open: case Op::Close: case Op::Focus: case Op::Thrust: case Op::Dock:
+    case Op::Undock: case Op::Land: case Op::Lift: case Op::Delete: case Op::State: case Op::Page: case Op::WaitLog:
+    case Op::Quit:
+        return true;
+    default:
+        return false;
+    }
+}
+
 FILE* Sink() {
     static FILE* sink = std::fopen("/dev/null", "w");
     return sink;
@@ -62,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (errorLine < 1 || error.empty()) fuzzsupport::Fail("parse error on line %d: '%s'", errorLine, error.c_str());
         return 0;
     }
+    fuzzsupport::InWorkDir here;
     fuzzsupport::LoadOptions options;
     options.openDisplay = false;
     options.motion = true;
@@ -69,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BudgetFrames frames;
     hostprog::ScriptRunner runner(frames, Sink());
     for (const hostprog::Command& cmd : commands) {
+        if (!Runnable(cmd.op)) continue;
         std::string why;
         hostprog::ScriptRunner::Result result = runner.Run(cmd, why);
         if (result == hostprog::ScriptRunner::Result::Error && why.empty()) fuzzsupport::Fail("error without a message");

@@ -3,8 +3,8 @@
 // resting on the ground.
 //
 // Input: lines; the first byte of a line picks the sender (bits 0-4, of 24 names: twenty peers, the local
-// nickname, the user's own vessel name, the local second vessel's name and an empty name) and a clock gap
-// with one frame before the text (bits 5-7); the rest of the line is the text.
+// nickname, the user's own vessel name, the local second vessel's name and an empty name) and the frames
+// that run before the text (bits 5-7); the rest of the line is the text.
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -20,8 +20,20 @@ namespace {
 const char* const kSenders[24] = {"Alpha", "Bravo",   "Charlie", "Delta",  "Echo",   "Foxtrot", "Golf",  "Hotel",
                                   "India", "Juliett", "Kilo",    "Lima",   "Mike",   "November", "Oscar", "Papa",
                                   "Quebec", "Romeo",  "Sierra",  "Tango",  "pilot",  "GL-01",   "Shuttle", ""};
-// No gap most of the time; otherwise long enough for a forced send, the skip window, or both, to pass.
-constexpr double kGaps[8] = {0, 0, 0, 0, 0.5, 1.6, 3.5, 5.0};
+// No gap most of the time; otherwise one frame after a gap long enough for a forced send or for the skip
+// window to pass, or (class 7) a forced send's frame and then one after the skip window: a pending forced
+// update holds state messages back until 3 s after the frame that sends it.
+constexpr double kGaps[8] = {0, 0, 0, 0, 0.5, 1.6, 3.5, 0};
+constexpr int kSettle = 7;
+
+void Gap(int gapClass) {
+    if (gapClass == kSettle) {
+        fuzzsupport::JumpAndFrame(2.0);
+        fuzzsupport::JumpAndFrame(3.5);
+    } else if (kGaps[gapClass] > 0) {
+        fuzzsupport::JumpAndFrame(kGaps[gapClass]);
+    }
+}
 constexpr size_t kSceneVessels = 2;
 
 // Alpha and Bravo are known and placed near the user, Alpha docked to the user's second port; the forced
@@ -51,6 +63,7 @@ void BuildScene() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::InWorkDir here;
     BuildScene();
     std::set<std::string> senders{"Alpha", "Bravo"};
     const std::string input(reinterpret_cast<const char*>(data), size);
@@ -61,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (stop > start) {
             unsigned char selector = static_cast<unsigned char>(input[start]);
             const char* sender = kSenders[(selector & 31) % 24];
-            double gap = kGaps[selector >> 5];
-            if (gap > 0) fuzzsupport::JumpAndFrame(gap);
+            Gap(selector >> 5);
             std::string text = input.substr(start + 1, stop - start - 1);
             senders.insert(sender);
             flotilla::HandleTelemetry(text.c_str(), sender);

@@ -1,6 +1,7 @@
 // fuzz/support/harness.cpp — the shared working directory, module loading and invariant checks.
 #include "support/harness.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -43,6 +44,23 @@ void CheckStatus(const std::string& name, const VESSELSTATUS& s) {
              s.position.z, s.velocity.x, s.velocity.y, s.velocity.z);
 }
 
+int startDir = -1;  // the fuzzer's own working directory, as an open descriptor
+
+void MakeWorkDir() {
+    if (!workDir.empty()) return;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/flotilla-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data())) Fail("cannot make a working directory from %s", pattern.c_str());
+    workDir = pattern;
+    namespace fs = std::filesystem;
+    fs::path dir(workDir);
+    WriteFile(dir / "config" / "DeltaGlider.cfg", "ClassName = DeltaGlider\n");
+    WriteFile(dir / "config" / "ShuttleA.cfg", "ClassName = ShuttleA\n");
+    WriteFile(dir / "config" / "Vessels" / "ShuttlePB.cfg", "ClassName = ShuttlePB\n");
+    WriteFile(dir / "netMFD.ini", std::string(kNick) + "\n0\n0\nCLIENT\n");
+    std::atexit(RemoveWorkDir);
+}
+
 }  // namespace
 
 void Fail(const char* format, ...) {
@@ -55,24 +73,17 @@ void Fail(const char* format, ...) {
     std::abort();
 }
 
-void EnterWorkDir() {
-    if (!workDir.empty()) return;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/flotilla-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data())) Fail("cannot make a working directory from %s", pattern.c_str());
-    workDir = pattern;
-    namespace fs = std::filesystem;
-    fs::path dir(workDir);
-    WriteFile(dir / "config" / "DeltaGlider.cfg", "ClassName = DeltaGlider\n");
-    WriteFile(dir / "config" / "ShuttleA.cfg", "ClassName = ShuttleA\n");
-    WriteFile(dir / "config" / "Vessels" / "ShuttlePB.cfg", "ClassName = ShuttlePB\n");
-    WriteFile(dir / "netMFD.ini", std::string(kNick) + "\n0\n0\nCLIENT\n");
-    if (chdir(workDir.c_str()) != 0) Fail("cannot enter %s", workDir.c_str());
-    std::atexit(RemoveWorkDir);
+InWorkDir::InWorkDir() {
+    MakeWorkDir();
+    if (startDir < 0) startDir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (startDir < 0 || chdir(workDir.c_str()) != 0) Fail("cannot enter %s", workDir.c_str());
+}
+
+InWorkDir::~InWorkDir() {
+    if (fchdir(startDir) != 0) Fail("cannot return to the fuzzer's directory");
 }
 
 void LoadModule(const LoadOptions& options) {
-    EnterWorkDir();
     if (loaded) opcDLLExit(nullptr);
     sim::Reset();
     NetReset();

@@ -23,16 +23,23 @@ constexpr const char* kOther = "Shuttle";
 #endif
     ;
 
-// Once per process: a fresh directory under $TMPDIR with config/ class files and netMFD.ini, made the
-// working directory (the module reads and writes relative to it). Removed at exit.
-void EnterWorkDir();
+// For one input: the working directory is a fresh directory under $TMPDIR (made once per process, removed at
+// exit) with config/ class files and netMFD.ini, as the module reads and writes relative to it; the directory
+// the fuzzer started in is restored afterwards, so that its relative corpus and artifact paths keep working.
+class InWorkDir {
+public:
+    InWorkDir();
+    ~InWorkDir();
+    InWorkDir(const InWorkDir&) = delete;
+    InWorkDir& operator=(const InWorkDir&) = delete;
+};
 
 struct LoadOptions {
     bool openDisplay = true;  // a page on display 0: console lines are made, and the page connects
     bool joinTelemetry = false;  // with a page: the server confirms the telemetry join, so the module sends
     bool motion = false;         // the host moves vessels under gravity and thrust each frame
 };
-// Unloads the module if loaded, empties the host, loads the module again and builds the scene (motion off,
+// Inside an InWorkDir: unloads the module if loaded, empties the host, loads the module again and builds the scene (motion off,
 // clock at 0). With a display the module connects to the scripted socket and is `connected`.
 void LoadModule(const LoadOptions& options = LoadOptions{});
 
