@@ -1,5 +1,7 @@
-// hostprog/colour_map.cpp — nearest-colour search over the terminal palettes, weighted for the eye.
+// hostprog/colour_map.cpp — page colours on the terminal: the 256-colour cube by distance, basic colours by hue.
 #include "hostprog/colour_map.h"
+
+#include <algorithm>
 
 namespace hostprog {
 
@@ -8,12 +10,6 @@ namespace {
 struct Rgb {
     int r, g, b;
 };
-
-// xterm's default palette; the first eight are the basic colours.
-const Rgb kPalette16[16] = {
-    {0, 0, 0},       {205, 0, 0},     {0, 205, 0},     {205, 205, 0},   {0, 0, 238},     {205, 0, 205},
-    {0, 205, 205},   {229, 229, 229}, {127, 127, 127}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
-    {92, 92, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
 
 const int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
@@ -30,11 +26,19 @@ int NearestLevel(int v) {
     return best;
 }
 
-int FromPalette(const Rgb& c, int count) {
-    int best = 0;
-    for (int i = 1; i < count; ++i)
-        if (Distance(c, kPalette16[i]) < Distance(c, kPalette16[best])) best = i;
-    return best;
+// The basic colours are too few for nearest-distance matching: pale red and khaki would both come out
+// white. Keep the hue instead: a channel is on when it stands clearly above the middle of the colour's
+// range; greys map to the grey entries; with 16 colours, strong colours take the bright variant.
+int FromBasic(const Rgb& c, bool sixteen) {
+    int hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+    if (hi < 48) return 0;
+    if (hi - lo < 32) {
+        if (!sixteen) return 7;
+        return hi < 160 ? 8 : hi < 230 ? 7 : 15;
+    }
+    int threshold = (hi + lo) / 2 + (hi - lo) / 8;  // below hi, so the strongest channel is always on
+    int index = (c.r > threshold ? 1 : 0) | (c.g > threshold ? 2 : 0) | (c.b > threshold ? 4 : 0);
+    return sixteen && hi >= 192 ? index + 8 : index;
 }
 
 // The nearest cube entry and the nearest grey, whichever is closer.
@@ -56,8 +60,7 @@ int NearestTerminalColour(COLORREF colour, int colours) {
     Rgb c{static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
           static_cast<int>((colour >> 16) & 0xFF)};
     if (colours >= 256) return From256(c);
-    if (colours >= 16) return FromPalette(c, 16);
-    if (colours >= 8) return FromPalette(c, 8);
+    if (colours >= 8) return FromBasic(c, colours >= 16);
     return -1;
 }
 

@@ -5,9 +5,9 @@
 
 namespace hostprog {
 
-// Index of the terminal colour nearest to colour (0x00BBGGRR) on a terminal with that many colours:
-// the 6x6x6 cube or the grey ramp (16 to 255) with 256 or more, the xterm palette (0 to 15) with 16 or
-// more, the eight basic colours (0 to 7) with 8 or more; -1 with fewer.
+// Index of the terminal colour for colour (0x00BBGGRR) on a terminal with that many colours: the nearest
+// entry of the 6x6x6 cube or the grey ramp (16 to 255) with 256 or more; with 8 or 16 the basic colour
+// of the same hue (0 to 7), or its bright variant (8 to 15) when there are 16; -1 with fewer than 8.
 int NearestTerminalColour(COLORREF colour, int colours);
 
 }  // namespace hostprog

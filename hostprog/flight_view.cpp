@@ -103,6 +103,9 @@ std::string Altitude(const VesselRow& r) {
     return r.landed ? "landed" : Format("%.2f km", r.altitude / 1e3);
 }
 
+// "+0.00" rather than "-0.00" for a closing speed that rounds to nothing.
+std::string Closing(double v) { return Format("%+.2f", std::fabs(v) < 0.005 ? 0.0 : v); }
+
 std::string Kind(const VesselRow& r) { return r.focus ? "focus" : r.remote ? "remote" : ""; }
 
 std::string DockList(const VesselRow& r) {
@@ -130,14 +133,14 @@ void NarrowLines(const VesselRow& r, std::vector<Line>& out) {
     else if (!r.relative) out.push_back({"  alt " + Altitude(r) + "  (other body)", A_NORMAL});
     else {
         out.push_back({"  alt " + Altitude(r) + "  dist " + FormatDistance(r.distance), A_NORMAL});
-        out.push_back({Format("  closing %+.2f m/s", r.closing), A_NORMAL});
+        out.push_back({"  closing " + Closing(r.closing) + " m/s", A_NORMAL});
     }
     if (!r.docks.empty()) out.push_back({"  docked " + DockList(r), A_NORMAL});
 }
 
 void WideLine(const VesselRow& r, std::vector<Line>& out) {
     std::string dist = r.focus ? "-" : r.relative ? FormatDistance(r.distance) : "other body";
-    std::string closing = r.focus || !r.relative ? "-" : Format("%+.2f", r.closing);
+    std::string closing = r.focus || !r.relative ? "-" : Closing(r.closing);
     std::string alt = r.landed ? "landed" : Format("%.2f", r.altitude / 1e3);
     out.push_back({Format("%c %-10.10s %-12.12s %-6.6s %9s %11s %10s  %-6s  %s", r.mark, r.name.c_str(),
                           r.cls.c_str(), r.body.c_str(), alt.c_str(), dist.c_str(), closing.c_str(), Kind(r).c_str(),

@@ -129,13 +129,39 @@ Options:
   --script FILE|-    run the commands in FILE ('-': standard input)
   --size WxH         size of display 0's page in pixels (default 256x220)
   --no-motion        vessels stay where they are put (no gravity, no thrust)
+  --snapshot FILE    at the end of the run, write display 0's page as a PNG
+                     picture (display size, black, monospace text in colour)
   --help             this text
   Options that take a value also accept --option=VALUE.
 
-Interactive run (without --headless): the page is drawn in the terminal a few
-times a second. Keys 5, 8, R, C and V go to the page (host key codes 6, 9, 19,
-46, 47); q quits. After the script (if any) the program runs until q, Ctrl-C or
---run-for.
+Interactive run (without --headless): the flight view fills the terminal and is
+redrawn a few times a second while frames run at 60 per second. On the left the
+page (title and console rows in their colours); on the right every vessel with
+class, body, altitude, distance and closing speed from the focus vessel (m/s,
+positive while closing) and its docked ports (P>NAME/Q: own port P holds NAME's
+port Q), then a plot around the focus vessel (@; others by letter) in its
+orbital plane (up radial, right along track; x/y when it is not orbiting),
+scaled to the nearest three vessels within 50 km. Vessels marked "remote" are
+other users' copies: the ones created during the run with oapiCreateVessel,
+which only the plug-in does (scenario vessels are never marked). Keys (thrust
+acts on the focus vessel):
+  5 8 R C V      to the page (host key codes 6, 9, 19, 46, 47): send, poll,
+                 rejoin, C, V switch the tracked vessel to the focus vessel
+  w / s, + / -   main thrust up / down by 10%
+  ] / [          retro thrust up / down by 10%
+  i k j l o b    translation up, down, left, right, forward, back: each press
+                 fires for 0.5 s of host time; hold the key to keep firing
+  x              cut all thrust
+  Tab            give the focus to the next vessel
+  d              dock the focus vessel with the nearest vessel within 100 m
+                 (first free port of each)
+  u              undock every port of the focus vessel
+  p              write the page as flotilla-page-N.png (first free N) here
+  h or ?         show / hide the list of keys (Esc hides it)
+  q              quit
+Ctrl-C and SIGTERM end the run cleanly; the terminal is restored on every way
+out, crashes included. After the script (if any) the program runs until q,
+Ctrl-C or --run-for.
 
 Scenario file: one block per vessel; '#' begins a comment to the end of the
 line; keywords are upper case; vessel names and classes are single words.
@@ -172,6 +198,7 @@ lines are ignored). A bad line or a failed command is reported as
                            docked (per port: the docked vessel's name or null)
   page [DISPLAY]           the page's title line, then each console row that holds
                            text as "#RRGGBB text"
+  snapshot FILE [DISPLAY]  write the page of DISPLAY (default 0) as a PNG image
   wait-log TEXT SECONDS    run frames until flotilla.log has a line containing TEXT
                            (everything between the command and the last word);
                            an error if SECONDS of host time pass first
