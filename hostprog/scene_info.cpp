@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "sim/sim.h"
 #include "hostprog/text_util.h"
+#include "sim/sim.h"
 
 namespace hostprog {
 
