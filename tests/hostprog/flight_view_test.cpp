@@ -282,8 +282,14 @@ public:
                               "echo \"HOST-EXIT rc=$rc tty=$t\"; sleep 60";
         started_ = Tmux({"new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "-c", dir,
                          command}).exitCode == 0;
+        socketPath_ = Tmux({"display-message", "-p", "#{socket_path}"}).out;
+        while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
     }
-    ~TmuxTerminal() { Tmux({"kill-server"}); }
+    // The server leaves its socket file behind; remove it too.
+    ~TmuxTerminal() {
+        Tmux({"kill-server"});
+        if (!socketPath_.empty()) unlink(socketPath_.c_str());
+    }
     bool Started() const { return started_; }
 
     std::string Screen(bool colours = false) {
@@ -330,7 +336,7 @@ private:
         args.insert(args.begin(), {Which("tmux"), "-L", socket_, "-f", "/dev/null"});
         return testsupport::RunProcess(args, dir_, "", 5000);
     }
-    std::string dir_, socket_;
+    std::string dir_, socket_, socketPath_;
     bool started_ = false;
 };
 
