@@ -1,0 +1,1 @@
+// tests/hardening/inspircd_test.cpp — placeholder until the InspIRCd cases land.
