@@ -2,6 +2,7 @@
 // with a few lines waiting (a server PING, a chat line and two peers' state messages), the page open.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include "bench/frame_support.h"
@@ -58,6 +59,16 @@ std::string Waiting(int round, int states) {
     return text;
 }
 
+// Lines in flotilla.log: one per console piece.
+long LogLines() {
+    FILE* f = fopen("flotilla.log", "r");
+    if (!f) return 0;
+    long lines = 0;
+    for (int c; (c = fgetc(f)) != EOF;) lines += c == '\n';
+    fclose(f);
+    return lines;
+}
+
 int StatesFor(int arg) { return arg == 0 ? 0 : arg == 1 ? 2 : 16; }
 
 void BM_FrameWithPoll(benchmark::State& state) {
@@ -67,6 +78,7 @@ void BM_FrameWithPoll(benchmark::State& state) {
     if (bytes > 4095) state.SkipWithError("more than one read");
     ScriptedServer server;
     ConnectPilot(server);
+    long logBefore = LogLines();
     double now = 100.0;
     long rounds = 0, pongs = 0;  // every PING of the script must be read and answered in its own frame
     for (auto _ : state) {
@@ -87,6 +99,7 @@ void BM_FrameWithPoll(benchmark::State& state) {
     if (!flotilla::connected) state.SkipWithError("connection lost");
     state.counters["lines_per_frame"] = lines ? (states == 2 ? 4 : 1 + states) : 0;
     state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+    state.counters["log_appends_per_frame"] = rounds ? static_cast<double>(LogLines() - logBefore) / rounds : 0;
     if (lines) state.counters["unanswered_pings"] = static_cast<double>(rounds - pongs);
     state.SetLabel(!lines ? "nothing waiting" : states == 2 ? "4 lines waiting" : "a full read: PING and 16 states");
     server.CloseClient();

@@ -175,7 +175,8 @@ struct Stats {
     double maxMs = 0;
     double p99Ms = 0;
     double maxCpuMs = 0;
-    long over1ms = 0;  // frames whose wall-clock time exceeded 1 ms
+    long over1ms = 0;     // frames whose wall-clock time exceeded 1 ms
+    long over1msCpu = 0;  // frames in which the thread itself worked more than 1 ms
 };
 
 // Nearest-rank percentile of the wall-clock times.
@@ -188,6 +189,7 @@ inline Stats Summarise(const std::vector<FrameCost>& frames) {
         wall.push_back(f.wallMs);
         s.maxCpuMs = std::max(s.maxCpuMs, f.cpuMs);
         if (f.wallMs > 1.0) ++s.over1ms;
+        if (f.cpuMs > 1.0) ++s.over1msCpu;
     }
     std::sort(wall.begin(), wall.end());
     s.maxMs = wall.back();

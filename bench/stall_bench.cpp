@@ -27,6 +27,7 @@ void Report(benchmark::State& state, const std::string& prefix, const std::vecto
     state.counters[prefix + "p99_ms"] = s.p99Ms;
     state.counters[prefix + "max_cpu_ms"] = s.maxCpuMs;
     state.counters[prefix + "over_1ms"] = static_cast<double>(s.over1ms);
+    state.counters[prefix + "over_1ms_cpu"] = static_cast<double>(s.over1msCpu);
 }
 
 void Unload() {
@@ -159,7 +160,7 @@ void ConnectPilot(ScriptedServer& server) {
 // The module's own search, alone: the median of a few runs.
 double ResolveMs(const char* cls) {
     std::vector<double> runs;
-    for (int i = 0; i < 5; ++i) runs.push_back(framebench::TimeMs([&] { flotilla::HasClassFile("config", cls); }));
+    for (int i = 0; i < 9; ++i) runs.push_back(framebench::TimeMs([&] { flotilla::HasClassFile("config", cls); }));
     std::sort(runs.begin(), runs.end());
     return runs[runs.size() / 2];
 }
@@ -293,18 +294,21 @@ void BM_StallNineteenPeers(benchmark::State& state) {
         double start = sim::Now();
         std::vector<Step> steps = Script(peers, start, 150.0);
         Frames().clear();
-        std::vector<FrameCost> contacts, steady;
-        long linesIn = 0, linesOut = 0;
+        std::vector<FrameCost> contacts, polls;
+        long linesIn = 0, linesOut = 0, ctcpIn = 0;
         size_t next = 0;
         while (sim::Now() < start + 150.0) {
             double frameTime = sim::Now() + 1.0 / 60.0;
             for (; next < steps.size() && steps[next].at <= frameTime; ++next) {
                 server.Send(steps[next].bytes);
                 linesIn += std::count(steps[next].bytes.begin(), steps[next].bytes.end(), '\n');
+                ctcpIn += steps[next].bytes.find("\x01PING") != std::string::npos ? 1 : 0;
             }
             size_t vessels = sim::VesselNames().size();
+            double pollStamp = flotilla::pollStamp;
             sim::Frame();
-            (sim::VesselNames().size() != vessels ? contacts : steady).push_back(Frames().back());
+            if (sim::VesselNames().size() != vessels) contacts.push_back(Frames().back());
+            if (flotilla::pollStamp != pollStamp) polls.push_back(Frames().back());
             linesOut += server.Drain();
         }
         int copies = 0;
@@ -312,11 +316,16 @@ void BM_StallNineteenPeers(benchmark::State& state) {
         if (!flotilla::connected) state.SkipWithError("connection lost");
         Report(state, "", Frames());
         state.counters["first_contact_max_ms"] = framebench::Summarise(contacts).maxMs;
-        state.counters["steady_max_ms"] = framebench::Summarise(steady).maxMs;
-        state.counters["steady_p99_ms"] = framebench::Summarise(steady).p99Ms;
+        Report(state, "poll_", polls);
         state.counters["copies"] = copies;
         state.counters["lines_in"] = static_cast<double>(linesIn);
         state.counters["lines_out"] = static_cast<double>(linesOut);
+        // What went out, by kind: the flood pacing decides how many CTCP replies and peer pings pass.
+        state.counters["out_telemetry"] = static_cast<double>(server.Count("PRIVMSG #telemetry :"));
+        state.counters["out_ctcp_replies"] = static_cast<double>(server.Count("NOTICE "));
+        state.counters["out_peer_pings"] = static_cast<double>(server.Count("PRIVMSG peer"));
+        state.counters["out_pongs"] = static_cast<double>(server.Count("PONG "));
+        state.counters["in_ctcp_pings"] = static_cast<double>(ctcpIn);
         server.CloseClient();
         Unload();
     }
