@@ -180,7 +180,8 @@ double DistanceToVessel(const char* name, const VESSELSTATUS& state) {
 }
 
 void HandleTelemetry(const char* text, const char* sender) {
-    if (!text || !sender) return;
+    // A copy is named after its sender: without a name there is nothing to create or move.
+    if (!text || !sender || !sender[0]) return;
     VESSEL* tracked = TrackedVessel();
     if (!tracked) return;
     VESSELSTATUS ws;

@@ -401,6 +401,11 @@ TEST_F(ReceiverTest, DamagedStateMessagesAreRejectedWhole) {
     }
     EXPECT_FALSE(flotilla::IsRemoteVessel("newcomer"));
     EXPECT_EQ(oapiGetVesselByName("newcomer"), nullptr);
+    // A text without a sender's name names no copy.
+    size_t events = sim::Events().size();
+    flotilla::HandleTelemetry(good.c_str(), "");
+    EXPECT_TRUE(EventsSince(events).empty());
+    EXPECT_TRUE(sim::Errors().empty()) << sim::Errors().front();
 }
 
 }  // namespace
