@@ -315,7 +315,7 @@ void BM_StallNineteenPeers(benchmark::State& state) {
         for (const Peer& p : peers) copies += oapiGetVesselByName(p.nick.c_str()) ? 1 : 0;
         if (!flotilla::connected) state.SkipWithError("connection lost");
         Report(state, "", Frames());
-        state.counters["first_contact_max_ms"] = framebench::Summarise(contacts).maxMs;
+        Report(state, "first_contact_", contacts);
         Report(state, "poll_", polls);
         state.counters["copies"] = copies;
         state.counters["lines_in"] = static_cast<double>(linesIn);

@@ -217,8 +217,10 @@ def stall_rows(r):
     out.append(f"| 19 peers: the frames in which the 0.11 s poll fired | {int(sum(e['poll_frames'] for e in runs))} | "
                f"{fmt_ms(worst(runs, 'poll_max_ms'))} | {fmt_ms(worst(runs, 'poll_p99_ms'))} | "
                f"{fmt_ms(worst(runs, 'poll_max_cpu_ms'))} | {r.cmd('stall_peers')} |")
-    out.append(f"| 19 peers: the frames in which a copy was first made | {19 * len(runs)} | "
-               f"{fmt_ms(worst(runs, 'first_contact_max_ms'))} | — | — | {r.cmd('stall_peers')} |")
+    out.append(f"| 19 peers: the frames in which a copy was first made (class resolution and creation) | "
+               f"{int(sum(e['first_contact_frames'] for e in runs))} | {fmt_ms(worst(runs, 'first_contact_max_ms'))} | "
+               f"{fmt_ms(worst(runs, 'first_contact_p99_ms'))} | {fmt_ms(worst(runs, 'first_contact_max_cpu_ms'))} | "
+               f"{r.cmd('stall_peers')} |")
     peak, peak_cpu = worst(runs, "max_ms"), worst(runs, "max_cpu_ms")
     over, over_cpu = int(sum(e["over_1ms"] for e in runs)), int(sum(e["over_1ms_cpu"] for e in runs))
     text = f"- 19 peers: the longest of {frames} frames takes {fmt_ms(peak)} wall-clock, {fmt_ms(peak_cpu)} CPU — "
