@@ -52,15 +52,19 @@ std::vector<std::unique_ptr<testsupport::IrcClient>> Clients(int port, const std
     for (const std::string& nick : nicks) {
         clients.push_back(std::make_unique<testsupport::IrcClient>());
         testsupport::IrcClient& c = *clients.back();
-        bool sent = c.Open(port) && c.Send("NICK " + nick) && c.Send("USER " + nick + " 0 * :test client") &&
-                    (channel.empty() || c.Send("JOIN " + channel));
+        bool sent = c.Open(port) && c.Send("NICK " + nick) && c.Send("USER " + nick + " 0 * :test client");
         EXPECT_TRUE(sent) << nick;
         if (!sent) return {};
     }
+    // Some servers refuse a JOIN before the welcome.
     for (size_t i = 0; i < nicks.size(); ++i) {
-        const std::string done = channel.empty() ? " 001 " + nicks[i] : " 366 " + nicks[i];
-        bool ok = clients[i]->WaitFor(done, 20000);
-        EXPECT_TRUE(ok) << nicks[i] << " did not get " << done;
+        bool ok = clients[i]->WaitFor(" 001 " + nicks[i], 20000) && (channel.empty() || clients[i]->Send("JOIN " + channel));
+        EXPECT_TRUE(ok) << nicks[i] << " was not welcomed";
+        if (!ok) return {};
+    }
+    for (size_t i = 0; i < nicks.size() && !channel.empty(); ++i) {
+        bool ok = clients[i]->WaitFor(" 366 " + nicks[i] + " " + channel, 20000);
+        EXPECT_TRUE(ok) << nicks[i] << " did not join " << channel;
         if (!ok) return {};
     }
     return clients;
