@@ -27,13 +27,14 @@ protected:
         ASSERT_NE(oapiGetVesselByName("bob"), nullptr);
         Settle();
     }
-    void ExpectAt(const char* name, VECTOR3 p) {
-        VESSELSTATUS s = StateOf(name);
-        EXPECT_NEAR(s.position.x, p.x, 1e-6);
-        EXPECT_NEAR(s.position.y, p.y, 1e-6);
-        EXPECT_NEAR(s.position.z, p.z, 1e-6);
-    }
 };
+
+void ExpectAt(const char* name, VECTOR3 p) {
+    VESSELSTATUS s = sim::Status(oapiGetVesselByName(name));
+    EXPECT_NEAR(s.position.x, p.x, 1e-6);
+    EXPECT_NEAR(s.position.y, p.y, 1e-6);
+    EXPECT_NEAR(s.position.z, p.z, 1e-6);
+}
 
 void ExpectRows(const std::vector<Row>& got, const std::vector<Row>& want) {
     ASSERT_EQ(got.size(), want.size());
@@ -238,6 +239,33 @@ TEST_F(ReceiverTest, StateMessagesWaitOutAForcedUpdateAndThreeSecondsAfter) {
     mark = Mark();
     flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");
     EXPECT_EQ(RowsSince(mark).back().text, "Parsed: bob > Earth");
+}
+
+// Through the server: a forced update raised by a read and served in the same frame opens no skip window,
+// while a relative message in that same read is still skipped.
+class ReceiverWireTest : public TelemetryTest {};
+
+TEST_F(ReceiverWireTest, ForcedUpdateServedInItsOwnFrameOpensNoSkipWindow) {
+    OpenAndJoin();
+    sim::Advance(2.0);  // more than 1.5 s since the join's send: a forced update is served at once
+    size_t mark = Mark();
+    server_.Send(":bob!bob@127.0.0.1 PRIVMSG #telemetry :" + Abs(kNear, "REL:alice") + "\r\n" +
+                 ":bob!bob@127.0.0.1 PRIVMSG #telemetry :" + Rel("alice", {0, 3000, 4000}) + "\r\n");
+    for (int i = 0; i < 200 && !oapiGetVesselByName("bob"); ++i) sim::Frame();
+    ASSERT_NE(oapiGetVesselByName("bob"), nullptr);
+    EXPECT_FALSE(flotilla::forceUpdate);  // served in the frame that raised it
+    std::vector<Row> rows = RowsSince(mark);
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[3].text, "Skipping telem from bob");
+    EXPECT_EQ(WireWith("PRIVMSG #telemetry :", 2).size(), 2u);  // our forced send, relative to bob's new copy
+
+    sim::Advance(0.5);
+    mark = Mark();
+    server_.Send(":bob!bob@127.0.0.1 PRIVMSG #telemetry :" + Abs(kNear, "REL:alice") + "\r\n" +
+                 ":bob!bob@127.0.0.1 PRIVMSG #telemetry :" + Rel("alice", {0, 3000, 4001}) + "\r\n");
+    for (int i = 0; i < 200 && RowsSince(mark).size() < 2; ++i) sim::Frame();
+    ExpectRows(RowsSince(mark), {{kDarkRed, "bob position error: 0.00km"}, {kDarkGreen, "Parsed: bob > alice (5.00km)"}});
+    ExpectAt("bob", Plus(kHome, {0, 3000, 4001}));
 }
 
 TEST_F(ReceiverTest, PollsAndUndockNoticesAreHandledDuringTheSkipWindow) {
