@@ -2,7 +2,6 @@
 """scripts/perf_table.py — turns the results of scripts/perf.sh (benchmark JSON, size/nm output, heaptrack
 stacks, all listed in manifest.tsv with their commands) into docs/performance.md on standard output."""
 
-import datetime
 import json
 import os
 import platform
@@ -98,7 +97,7 @@ def machine(results):
     loads = [results.bench(i)["context"].get("load_avg", [0])[0] for i in results.files
              if results.files[i].endswith(".json")]
     return [
-        f"- Date: {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC",
+        f"- Date of the runs: {ctx.get('date', 'unknown')}",
         f"- Machine: {cores} cores (`nproc`), {model} (`/proc/cpuinfo`), {ctx.get('mhz_per_cpu', '?')} MHz, "
         f"Linux {platform.release()}",
         f"- Compiler: {compiler}; module and benchmarks built with `-DCMAKE_BUILD_TYPE=Release`",
@@ -166,15 +165,15 @@ def stall_rows(r):
     attempt = worst(runs, "attempt_frame_ms")
     other_max = worst(runs, "other_max_ms")
     out.append(f"| Server does not answer: the page opens and tries to connect (an MFD event, not a frame) | — | "
-               f"{fmt_ms(open_ms)} | — | — | {r.cmd('stall_connect')} |")
+               f"{open_ms:,.0f} ms | — | — | {r.cmd('stall_connect')} |")
     out.append(f"| Server does not answer: the frame of the reconnect attempt (one per 10 s) | "
-               f"{int(sum(e['attempts'] for e in runs))} | {fmt_ms(attempt)} | — | — | {r.cmd('stall_connect')} |")
+               f"{int(sum(e['attempts'] for e in runs))} | {attempt:,.0f} ms | — | — | {r.cmd('stall_connect')} |")
     out.append(f"| Server does not answer: every other frame | {int(sum(e['other_frames'] for e in runs))} | "
                f"{fmt_ms(other_max)} | {fmt_ms(worst(runs, 'other_p99_ms'))} | "
                f"{fmt_ms(worst(runs, 'other_max_cpu_ms'))} | {r.cmd('stall_connect')} |")
     bound = 3000.0
     verdicts.append(
-        f"- Server does not answer: the attempt takes {fmt_ms(max(open_ms, attempt))} against its bound of "
+        f"- Server does not answer: the attempt takes {max(open_ms, attempt):,.0f} ms against its bound of "
         f"{bound / 1000:.0f} s (the connect time-out) — "
         + ("within it" if max(open_ms, attempt) <= bound * 1.05 else "**over it**")
         + f"; every other frame {'stays under' if other_max < 1.0 else '**exceeds**'} 1 ms ({fmt_ms(other_max)}).")
@@ -227,8 +226,9 @@ def stall_rows(r):
     if peak < 1.0:
         text += "under 1 ms."
     elif over_cpu == 0:
-        text += (f"{over} frames passed 1 ms on the wall clock, none in CPU time: the thread was preempted "
-                 "(the machine was busy with other work), the module's own work stays under 1 ms.")
+        text += (f"{over} frame{'s' if over != 1 else ''} passed 1 ms on the wall clock, none in CPU time: the "
+                 "thread was preempted "
+                 "(the machine was busy with other work); the module's own work stays under 1 ms.")
     else:
         text += f"**over 1 ms**: {over} frames on the wall clock, {over_cpu} of them in CPU time."
     verdicts.append(text)
