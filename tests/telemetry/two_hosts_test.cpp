@@ -182,7 +182,7 @@ TEST_F(TwoHostsTest, AliceAndBobFlyTogether) {
     // Key 8 on alice, once her own skip window (from serving her forced update) has passed: bob raises a
     // forced update and sends once it is served.
     size_t before = bob.Log().size();
-    alice.Do("advance 1\nkey 9");
+    alice.Do("advance 2\nkey 9");
     EXPECT_EQ(Seen("alice", ":*POLL"), "*POLL");
     long poll = bob.WaitLog("Forceupdate: POLL request rec'd", before);
     ASSERT_GE(poll, 0) << bob.Dump();
