@@ -13,7 +13,9 @@
 namespace flotilla {
 namespace {
 
-constexpr unsigned long kMaxSettingsBytes = 64 * 1024;  // far more than four words need
+// Only the start of the file is read: five words need a few dozen bytes, and the frame's thread should
+// not hold a large buffer for them.
+constexpr unsigned long kMaxSettingsBytes = 4096;
 
 struct Cursor {
     const char* p;
@@ -95,7 +97,7 @@ void ParseSettings(const char* text, unsigned long len) {
 void ReadSettings(const char* path) {
     FILE* f = fopen(path, "rb");
     if (!f) return;
-    static char text[kMaxSettingsBytes];
+    char text[kMaxSettingsBytes];
     size_t len = fread(text, 1, sizeof text, f);
     fclose(f);
     ParseSettings(text, len);
