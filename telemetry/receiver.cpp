@@ -20,6 +20,8 @@ constexpr double kKilometres = 0.001;
 // The sender whose next absolute state message is applied in any case; empty when none.
 char forceAbsoluteNick[kNameLength + 1];
 
+bool Finite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 bool Same(const char* a, const char* b) { return a && b && strcmp(a, b) == 0; }
 
 VESSEL* VesselNamed(const char* name) {
@@ -135,6 +137,8 @@ void HandleState(const char* text, const char* sender, VESSELSTATUS& ws) {
         useReference = false;
 
     PlaceInFrame(m, ws);
+    // Differences added to a far reference can leave a double's range: such a state is no place.
+    if (!Finite(ws.position) || !Finite(ws.velocity)) return;
     char className[kClassNameLength + 1];
     memcpy(className, m.className, sizeof className);
     ReplaceStaleCopy(sender, className, ws);

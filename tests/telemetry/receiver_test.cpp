@@ -197,6 +197,18 @@ TEST_F(ReceiverTest, RelativeAgainstARecordWithoutVesselIsPlacedAroundTheSun) {
     ExpectAt("bob", {10, 20, 30});
 }
 
+TEST_F(ReceiverTest, RelativeStateBeyondTheRangeOfADoubleIsRejected) {
+    EstablishBob();
+    ASSERT_NE(AddShip("carol", {1e308, 0, 0}), nullptr);
+    VESSELSTATUS any{};
+    flotilla::AddRemoteVessel("carol", nullptr, any);
+    size_t mark = Mark(), events = sim::Events().size();
+    flotilla::HandleTelemetry(Rel("carol", {1e308, 0, 0}).c_str(), "bob");
+    EXPECT_TRUE(RowsSince(mark).empty());
+    EXPECT_TRUE(EventsSince(events).empty());
+    ExpectAt("bob", kBob);
+}
+
 TEST_F(ReceiverTest, AppliedStateCarriesNoEngineLevelsAndTheSentVectors) {
     EstablishBob();
     flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");

@@ -23,7 +23,7 @@ constexpr VECTOR3 kHome{6771000.0, 0.0, 0.0};
 
 // Texts as a peer's module writes them.
 inline std::string Num(double v) {
-    char b[64];
+    char b[400];  // %f of the largest doubles runs past 300 digits
     snprintf(b, sizeof b, "%f", v);
     return b;
 }
