@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         std::vector<char> line(original.begin(), original.end());
         line.push_back('\0');
-        flotilla::consoleMfd->AddLine(line.data(), colour);
+        fuzzsupport::Timed("AddLine", [&] { flotilla::consoleMfd->AddLine(line.data(), colour); });
         if (std::strcmp(line.data(), text.data()) != 0) fuzzsupport::Fail("AddLine and SplitPieces blank differently");
         for (const std::string& piece : pieces.list) expected.push_back("\"" + piece + "\"");
         fuzzsupport::CheckConsole();

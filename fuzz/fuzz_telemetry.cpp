@@ -34,6 +34,7 @@ void Gap(int gapClass) {
         fuzzsupport::JumpAndFrame(kGaps[gapClass]);
     }
 }
+
 constexpr size_t kSceneVessels = 2;
 
 // Alpha and Bravo are known and placed near the user, Alpha docked to the user's second port; the forced
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Gap(selector >> 5);
             std::string text = input.substr(start + 1, stop - start - 1);
             senders.insert(sender);
-            flotilla::HandleTelemetry(text.c_str(), sender);
+            fuzzsupport::Timed("HandleTelemetry", [&] { flotilla::HandleTelemetry(text.c_str(), sender); });
             fuzzsupport::CheckHost(senders);
             if (sim::VesselNames().size() > kSceneVessels + 24)
                 fuzzsupport::Fail("%zu vessels", sim::VesselNames().size());

@@ -32,11 +32,14 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null
 }
 
-# The tools, then a libFuzzer hello world: Debian ships the fuzzer runtime in libclang-rt-NN-dev.
+# The tools (cairo for the host program's snapshot code, which the script runner links), then a libFuzzer
+# hello world: Debian ships the fuzzer runtime in libclang-rt-NN-dev.
 needed=()
 command -v clang++ >/dev/null 2>&1 || needed+=(clang)
 command -v cmake >/dev/null 2>&1 || needed+=(cmake)
 command -v ninja >/dev/null 2>&1 || needed+=(ninja-build)
+command -v pkg-config >/dev/null 2>&1 || needed+=(pkg-config)
+pkg-config --exists cairo 2>/dev/null || needed+=(libcairo2-dev)
 ((${#needed[@]} == 0)) || install_packages "${needed[@]}"
 
 probe_dir=$(mktemp -d)

@@ -44,6 +44,17 @@ void CheckStatus(const std::string& name, const VESSELSTATUS& s) {
              s.position.z, s.velocity.x, s.velocity.y, s.velocity.z);
 }
 
+struct Longest {
+    const char* what = nullptr;
+    double seconds = 0;
+};
+Longest longest[8];
+
+void PrintLongest() {
+    for (const Longest& l : longest)
+        if (l.what) std::fprintf(stderr, "longest %s: %.3f ms\n", l.what, l.seconds * 1000.0);
+}
+
 int startDir = -1;  // the fuzzer's own working directory, as an open descriptor
 
 void MakeWorkDir() {
@@ -115,7 +126,24 @@ void LoadModule(const LoadOptions& options) {
 
 void JumpAndFrame(double seconds) {
     sim::SetClock(sim::Now() + seconds);
-    sim::Frame();
+    Timed("frame", [] { sim::Frame(); });
+}
+
+void NoteCallTime(const char* what, double seconds) {
+    static const bool asked = std::getenv("FLOTILLA_FUZZ_TIMING") != nullptr;
+    if (!asked) return;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(PrintLongest);
+    }
+    for (Longest& l : longest) {
+        if (!l.what || std::strcmp(l.what, what) == 0) {
+            l.what = what;
+            if (seconds > l.seconds) l.seconds = seconds;
+            return;
+        }
+    }
 }
 
 void CheckHostRecords() {

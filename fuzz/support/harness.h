@@ -2,6 +2,7 @@
 // simulated host with a scene, and the checks that every input must leave true.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <set>
 #include <string>
@@ -51,10 +52,24 @@ void CheckHostRecords();
 // CheckHostRecords, and the user's own vessel still there, and every vessel either from the scene or named in
 // allowed (the nicknames that sent something).
 void CheckHost(const std::set<std::string>& allowed);
+// The longest single call the module took on behalf of the host, over the whole process (a frame, a received
+// text, a console line): with FLOTILLA_FUZZ_TIMING set in the environment it is printed at exit, to see
+// whether any input stalls the host's frame. Each target times the calls it makes.
+void NoteCallTime(const char* what, double seconds);
+template <class Call>
+void Timed(const char* what, Call call);
+
 // With FLOTILLA_FUZZ_SHOW set in the environment, prints the host's events and errors and the console, to see
 // what one input does (run the target on that input alone).
 void ShowIfAsked();
 // The shared console: every slot terminated, at most 36 characters, only bytes 32 to 127; count in range.
 void CheckConsole();
+
+template <class Call>
+void Timed(const char* what, Call call) {
+    auto start = std::chrono::steady_clock::now();
+    call();
+    NoteCallTime(what, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
 
 }  // namespace fuzzsupport
