@@ -123,7 +123,8 @@ std::vector<double> MessageNumbers(const std::string& text) {
 
 FlightHost::FlightHost(const Setup& setup) : setup_(setup) {
     char ini[256];
-    std::snprintf(ini, sizeof ini, "%s\n0\n0\nCLIENT\n127.0.0.1:%d\n", setup.nick.c_str(), setup.port);
+    std::snprintf(ini, sizeof ini, "%s\n0\n0\n%s\n127.0.0.1:%d\n", setup.nick.c_str(), setup.mode.c_str(),
+                  setup.port);
     dir_.Write("netMFD.ini", ini);
     for (const std::string& c : setup.classFiles) dir_.Write("config/" + c + ".cfg", "ClassName = " + c + "\n");
     char scene[512];
@@ -136,9 +137,10 @@ FlightHost::FlightHost(const Setup& setup) : setup_(setup) {
 
 FlightHost::~FlightHost() = default;  // the process, if it still runs, is killed with it
 
+// No --run-for: the host ends when its script ends, so a test that dies leaves no host behind.
 void FlightHost::Start() {
     std::vector<std::string> args = {FLOTILLA_BINARY_DIR "/flotilla-host", "--headless", "--scenario", "scene.txt",
-                                     "--run-for", "600", "--script", "-"};
+                                     "--script", "-"};
     if (!setup_.motion) args.push_back("--no-motion");
     host_ = std::make_unique<testsupport::ChildProcess>(args, dir_.path());
 }

@@ -53,6 +53,7 @@ public:
         OrbitPoint where = CircularOrbit(0);
         std::vector<std::string> classFiles = {"DeltaGlider"};  // file names below config/, without .cfg
         bool motion = true;
+        std::string mode = "CLIENT";  // the settings file's fourth word: SERVER sends every 20 s, not 60 s
     };
     explicit FlightHost(const Setup& setup);
     ~FlightHost();

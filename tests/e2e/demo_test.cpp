@@ -1,0 +1,120 @@
+// tests/e2e/demo_test.cpp — the one-command demo (scripts/demo.sh) without a terminal: the wingman's copy appears
+// in the user's scene and moves, the page fills, and nothing of the demo is left running afterwards.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Processes that belong to a demo directory: their command line names it or they work inside it.
+std::vector<std::string> ProcessesOf(const std::string& dir) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
+        std::string pid = e.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(getpid())) continue;
+        std::ifstream in(e.path() / "cmdline", std::ios::binary);
+        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (char& c : cmdline)
+            if (c == '\0') c = ' ';
+        std::string cwd = fs::read_symlink(e.path() / "cwd", ec).string();
+        if (cmdline.find(dir) != std::string::npos || (!ec && cwd.rfind(dir, 0) == 0))
+            found.push_back(pid + ": " + cmdline);
+    }
+    return found;
+}
+
+class DemoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (testsupport::NgircdServer::Program().empty()) GTEST_SKIP() << "ngircd is not installed";
+    }
+    std::unique_ptr<testsupport::ChildProcess> StartDemo(const std::string& seconds) {
+        return std::make_unique<testsupport::ChildProcess>(
+            std::vector<std::string>{"/bin/bash", FLOTILLA_SOURCE_DIR "/scripts/demo.sh", "--dir", dir_.path(),
+                                     "--build", FLOTILLA_BINARY_DIR, "--headless-for", seconds},
+            dir_.path());
+    }
+    std::string UserLog() const { return dir_.Read("user/flotilla.log"); }
+    // Seconds until the user's log shows the wingman's copy; -1 after timeoutSeconds.
+    double UntilTheWingmanAppears(const Stopwatch& clock, double timeoutSeconds) const {
+        while (clock.Seconds() < timeoutSeconds) {
+            if (UserLog().find("\"Parsed: Wingm > ") != std::string::npos) return clock.Seconds();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    testsupport::TempDir dir_;
+};
+
+TEST_F(DemoTest, TheWingmansCopyAppearsAndMovesAndNothingIsLeftRunning) {
+    Stopwatch clock;
+    auto demo = StartDemo("20");
+    double appeared = UntilTheWingmanAppears(clock, 20);
+    std::printf("the wingman's copy appeared %.1f s after the demo started\n", appeared);
+    RecordProperty("wingman_appears_s", std::to_string(appeared));
+    testsupport::ProcessResult r = demo->Wait(60000);
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_GE(appeared, 0) << UserLog();
+
+    // The state of every vessel, then the page (the headless run prints them in that order).
+    std::vector<VesselState> scene = ParseState(r.out);
+    ASSERT_EQ(scene.size(), 2u) << r.out;
+    const VesselState* wingman = Find(scene, "Wingman");
+    ASSERT_NE(wingman, nullptr) << r.out;
+    EXPECT_EQ(wingman->cls, "DeltaGlider");
+    double apart = Separation(scene, "GL-01", "Wingman");
+    EXPECT_GT(apart, 2000) << r.out;
+    EXPECT_LT(apart, 14999) << r.out;
+    size_t title = r.out.find("kestrel's IRC - connected - Kestrel\n");
+    ASSERT_NE(title, std::string::npos) << r.out;
+    std::string page = r.out.substr(title);
+    EXPECT_NE(page.find("\n#FF8080 Joined #TELEMETRY\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("\n#408040 Parsed: Wingm > Kestr ("), std::string::npos) << page;
+    // Moved again after it appeared: the wingman's burn and the answers that follow.
+    std::string log = UserLog();
+    size_t moves = 0;
+    for (size_t at = 0; (at = log.find("\"Parsed: Wingm > Kestr (", at)) != std::string::npos; ++at) ++moves;
+    EXPECT_GE(moves, 2u) << log;
+    // The wingman has the user's copy too, and burned its engine.
+    std::string wingLog = dir_.Read("wingman/flotilla.log");
+    EXPECT_NE(wingLog.find("\"Parsed: Kestr > "), std::string::npos) << wingLog;
+    EXPECT_NE(wingLog.find("\"Forceupdate: thrusting\""), std::string::npos) << wingLog;
+
+    EXPECT_EQ(ProcessesOf(dir_.path()), std::vector<std::string>{});
+}
+
+// Ctrl-C, kill and a closing terminal all end the demo, and with it the wingman and the server.
+class DemoSignalTest : public DemoTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DemoSignalTest, StopsEverything) {
+    Stopwatch clock;
+    auto demo = StartDemo("120");
+    ASSERT_GE(UntilTheWingmanAppears(clock, 20), 0) << UserLog();
+    ASSERT_GE(ProcessesOf(dir_.path()).size(), 4u);  // the server, the wingman's shell and host, the user's host
+    demo->Signal(GetParam());
+    Stopwatch stopping;
+    testsupport::ProcessResult r = demo->Wait(15000);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 128 + GetParam()) << r.err;
+    EXPECT_LT(stopping.Seconds(), 10.0);
+    EXPECT_EQ(ProcessesOf(dir_.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DemoSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "Interrupt"
+                                                : info.param == SIGTERM ? "Terminate" : "HangUp");
+                         });
+
+}  // namespace
+}  // namespace e2e
