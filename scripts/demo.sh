@@ -47,7 +47,6 @@ wingman_commands() {
   echo "wait-log Joined #TELEMETRY 3600"
   # Its first send must find you in the channel: wait for your join (your log), then send at once.
   wait_for_line "$userlog" "Joined #TELEMETRY" 60 || true
-  sleep 1
   echo "key 6"
   # Then, forever: a short burn out of the orbit's plane and one back (so it stays about 5 km away),
   # a poll now and then, a plain send now and then. Your polls are answered by the module itself.
