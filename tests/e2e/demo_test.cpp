@@ -116,5 +116,53 @@ INSTANTIATE_TEST_SUITE_P(Signals, DemoSignalTest, ::testing::Values(SIGINT, SIGT
                                                 : info.param == SIGTERM ? "Terminate" : "HangUp");
                          });
 
+// The demo as a user runs it, in a terminal (tmux): the flight view shows the wingman's messages on the page;
+// q, or the terminal going away, ends it and everything it started.
+class DemoTerminalTest : public DemoTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        DemoTest::SetUp();
+        if (IsSkipped()) return;
+        if (testsupport::RunProcess({"/bin/sh", "-c", "command -v tmux"}, "").exitCode != 0)
+            GTEST_SKIP() << "tmux is not installed";
+        socket_ = "flotilla-e2e-" + std::to_string(getpid());
+    }
+    void TearDown() override {
+        if (!socket_.empty()) Tmux({"kill-server"});
+    }
+    testsupport::ProcessResult Tmux(std::vector<std::string> args) {
+        args.insert(args.begin(), {"/usr/bin/env", "tmux", "-L", socket_});
+        return testsupport::RunProcess(args, dir_.path(), "", 10000);
+    }
+    std::string Screen() { return Tmux({"capture-pane", "-p", "-t", "demo"}).out; }
+    std::string socket_;
+};
+
+TEST_P(DemoTerminalTest, TheFlightViewShowsTheWingmanAndQuittingStopsEverything) {
+    const bool closeTerminal = GetParam();
+    std::string command = "bash " FLOTILLA_SOURCE_DIR "/scripts/demo.sh --dir " + dir_.path() +
+                          " --build " FLOTILLA_BINARY_DIR;
+    ASSERT_EQ(Tmux({"new-session", "-d", "-s", "demo", "-x", "132", "-y", "50", command}).exitCode, 0);
+    Stopwatch clock;
+    std::string screen;
+    while (clock.Seconds() < 20 && (screen = Screen()).find("Parsed: Wingm > ") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_NE(screen.find("Parsed: Wingm > "), std::string::npos) << screen << UserLog();
+    EXPECT_NE(screen.find("kestrel's IRC - connected - Kestrel"), std::string::npos) << screen;
+    ASSERT_GE(ProcessesOf(dir_.path()).size(), 4u);
+
+    if (closeTerminal) Tmux({"kill-server"});
+    else Tmux({"send-keys", "-t", "demo", "q"});
+    // The demo's clean-up takes a moment after the view has gone.
+    std::vector<std::string> left = ProcessesOf(dir_.path());
+    for (Stopwatch stopping; !left.empty() && stopping.Seconds() < 10; left = ProcessesOf(dir_.path()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DemoTerminalTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "TerminalCloses" : "KeyQ");
+});
+
 }  // namespace
 }  // namespace e2e
