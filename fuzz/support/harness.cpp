@@ -55,6 +55,13 @@ void PrintLongest() {
         if (l.what) std::fprintf(stderr, "longest %s: %.3f ms\n", l.what, l.seconds * 1000.0);
 }
 
+void Unload() {
+    if (!loaded) return;
+    opcDLLExit(nullptr);
+    sim::Reset();
+    loaded = false;
+}
+
 int startDir = -1;  // the fuzzer's own working directory, as an open descriptor
 
 void MakeWorkDir() {
@@ -97,6 +104,13 @@ InWorkDir::~InWorkDir() {
 void LoadModule(const LoadOptions& options) {
     if (loaded) opcDLLExit(nullptr);
     sim::Reset();
+    static bool unloadAtExit = false;
+    if (!unloadAtExit) {
+        // Registered after the host's state exists, so it runs before that is destroyed: pages left open by
+        // the last input are destroyed by the host, not dropped with it (LeakSanitizer would report them).
+        unloadAtExit = true;
+        std::atexit(Unload);
+    }
     NetReset();
     sim::SetTimestep(&opcTimestep);
     opcDLLInit(nullptr);
