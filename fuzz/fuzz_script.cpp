@@ -41,7 +41,7 @@ private:
     bool Frame() {
         if (frames_ >= kFrameBudget) return false;
         ++frames_;
-        sim::Frame();
+        fuzzsupport::Timed("frame", [] { sim::Frame(); });
         return true;
     }
     int frames_ = 0;
