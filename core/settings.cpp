@@ -82,7 +82,10 @@ void ApplyServerWord(const char* word) {
 }  // namespace
 
 void ParseSettings(const char* text, unsigned long len) {
-    Cursor c{text, text + len};
+    // A zero byte ends the text: a word holding one would make an empty or cut nickname, which every line
+    // from the server then "contains".
+    const char* zero = static_cast<const char*>(memchr(text, '\0', len));
+    Cursor c{text, zero ? zero : text + len};
     char word[kNameLength + 1];
     serverMode = false;
     if (!ReadWord(c, word, sizeof word)) return;

@@ -103,6 +103,8 @@ bool ParseScenario(std::istream& in, Scenario& out, ScenarioError& error) {
     int lineNo = 0;
     while (std::getline(in, raw)) {
         ++lineNo;
+        // A name holding a zero byte would reach the host cut short, as another vessel's name.
+        if (raw.find('\0') != std::string::npos) return Fail(error, lineNo, "zero byte in the line");
         size_t hash = raw.find('#');
         std::vector<std::string> words = SplitWords(hash == std::string::npos ? raw : raw.substr(0, hash));
         if (words.empty()) continue;

@@ -63,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"ServerWordHostPort", "Ace 0 0 SERVER 127.0.0.1:7000", "Ace", true, "127.0.0.1", 7000},
         SettingsCase{"ServerWordBadPortIgnored", "Ace 0 0 CLIENT host:70000", "Ace", false, "localhost", 6667},
         SettingsCase{"ServerWordEmptyPortIgnored", "Ace 0 0 CLIENT host:", "Ace", false, "localhost", 6667},
-        SettingsCase{"ServerWordNoHostIgnored", "Ace 0 0 CLIENT :7000", "Ace", false, "localhost", 6667}),
+        SettingsCase{"ServerWordNoHostIgnored", "Ace 0 0 CLIENT :7000", "Ace", false, "localhost", 6667},
+        SettingsCase{"LeadingZeroByteKeepsDefaults", std::string("\0Ace 0 0 SERVER", 15), "StupidUser", false,
+                     "localhost", 6667},
+        SettingsCase{"ZeroByteEndsTheText", std::string("Ace\0 0 0 SERVER", 15), "Ace", false, "localhost", 6667}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
 
 class SettingsMissing : public testsupport::ModuleTest {};

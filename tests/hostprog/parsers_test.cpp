@@ -149,6 +149,7 @@ TEST(HostScenario, BadLinesNameTheirLine) {
         {"VESSEL A X\nBODY Mars\nPOS 1 2 3\nEND\n", 2, "unknown body 'Mars'"},
         {"VESSEL A X\nBODY\nPOS 1 2 3\nEND\n", 2, "BODY needs one body name"},
         {"VESSEL A X\nPOS 1 2 3\nPOS 1 2 3\nEND\n", 3, "POS given twice"},
+        {std::string("VESSEL \0 D\nPOS 1 2 3\nEND\n", 24), 1, "zero byte in the line"},
         {"VESSEL A X\nPOS 1 2 3\nPORTS -1\nEND\n", 3, "PORTS needs a whole number"},
         {"VESSEL A X\nPOS 1 2 3\nPORTS 1.5\nEND\n", 3, "PORTS needs a whole number"},
         {"VESSEL A X\nPOS 1 2 3\nPORTS 65\nEND\n", 3, "PORTS needs a whole number"},
