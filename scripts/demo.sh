@@ -22,7 +22,7 @@ Options:
   --dir DIR                working directories, server config and logs (default .demo in the repository)
   --build DIR              where flotilla-host and libflotilla.so are (default build in the repository)
   --headless-for SECONDS   no flight view: run your host headless that long, print the state of every
-                           vessel and the page, then stop everything (for tests and terminals-less runs)
+                           vessel and the page, then stop everything (for tests and runs without a terminal)
   -h, --help               this text
 EOF
 }
@@ -106,27 +106,23 @@ fi
 
 # ---- clean-up: every process of the demo runs in a process group of its own ----
 
-SERVER_PID= WINGMAN_PID= USER_PID=
+SERVER_PID='' WINGMAN_PID='' USER_PID=''
 
 # Whether a process, or any process of a group, still runs (zombies do not count). Read from /proc and
 # never with "wait": bash may block for good in a wait on a child it has already reaped in a trap.
-proc_state() {  # STATFILE -> "STATE PGID"
+proc_state() {  # STATFILE: sets STATE and PGID (no subshell: this runs for every process, often)
   local s
   read -r s 2>/dev/null <"$1" || return 1
   s=${s##*) }
-  set -- $s
-  echo "$1 $3"
+  read -r STATE _ PGID _ <<<"$s"
 }
 running() {
-  local st
-  st=$(proc_state "/proc/$1/stat") || return 1
-  [[ ${st%% *} != Z ]]
+  proc_state "/proc/$1/stat" && [[ $STATE != Z ]]
 }
 group_running() {
-  local f st
+  local f
   for f in /proc/[0-9]*/stat; do
-    st=$(proc_state "$f") || continue
-    [[ ${st#* } == "$1" && ${st%% *} != Z ]] && return 0
+    proc_state "$f" && [[ $PGID == "$1" && $STATE != Z ]] && return 0
   done
   return 1
 }
@@ -196,9 +192,9 @@ EOF
 
 # Starts ngircd in the foreground, in its own session; a port taken meanwhile means another try.
 start_server() {
-  local attempt i
+  local i
   mkdir -p "$DIR/server"
-  for attempt in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5; do
     PORT=$(pick_port)
     write_server_config "$PORT"
     setsid "$NGIRCD" -n -f "$DIR/server/ngircd.conf" >"$DIR/server/ngircd.log" 2>&1 </dev/null &
