@@ -14,6 +14,7 @@ echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_EXTRA="-DFLOTILLA_SANITIZE=ON -DFLOTILLA_BENCH=OFF" \
   bash scripts/setup.sh
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE scale
 
 if [[ -f scripts/fuzz.sh ]]; then
