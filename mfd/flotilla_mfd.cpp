@@ -27,6 +27,13 @@ int FlotillaMFD::RowY(DWORD h, int slot) {
 }
 
 void FlotillaMFD::Update(HDC hDC) {
+    try {
+        Draw(hDC);
+    } catch (...) {  // nothing may escape into the host
+    }
+}
+
+void FlotillaMFD::Draw(HDC hDC) {
     char title[52];
     snprintf(title, sizeof title, connected ? "kestrel's IRC - connected - %s" : "kestrel's IRC - disconnected - %s",
              nickname);
@@ -71,6 +78,14 @@ void SwitchToFocus() {
 }  // namespace
 
 bool FlotillaMFD::ConsumeKeyBuffered(DWORD key) {
+    try {
+        return ActOnKey(key);
+    } catch (...) {  // nothing may escape into the host
+        return true;
+    }
+}
+
+bool FlotillaMFD::ActOnKey(DWORD key) {
     switch (key) {
     case kKeySend:
         SendTelemetry();

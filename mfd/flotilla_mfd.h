@@ -33,6 +33,8 @@ public:
     static int RowY(DWORD height, int slot);
 
 private:
+    void Draw(HDC hDC);
+    bool ActOnKey(DWORD key);
     void DrawLines(HDC hDC);
 
     COLORREF lineColour[kConsoleSlots];
