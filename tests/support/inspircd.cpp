@@ -1,43 +1,13 @@
 // tests/support/inspircd.cpp — starting and stopping InspIRCd processes for integration tests.
 #include "support/inspircd.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <sstream>
-#include <thread>
-
-#include "support/ngircd.h"
 
 namespace testsupport {
 
-namespace {
-
-bool PortAccepts(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
-
-}  // namespace
-
-std::string InspircdServer::Program() {
-    for (const char* p : {"/usr/sbin/inspircd", "/usr/local/sbin/inspircd", "/usr/bin/inspircd"})
-        if (access(p, X_OK) == 0) return p;
-    return "";
-}
+std::string InspircdServer::Program() { return FindProgram("inspircd"); }
 
 InspircdServer::InspircdServer() : InspircdServer(Options{}) {}
 
@@ -79,23 +49,6 @@ void InspircdServer::WriteConfig() const {
     dir_.Write("motd.txt", "Flotilla test server\n");
 }
 
-bool InspircdServer::WaitUntilAccepting(int timeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            error_ = "inspircd exited at start-up: " + Log();
-            return false;
-        }
-        if (PortAccepts(port_) && PortAccepts(clientPort_)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    error_ = "inspircd did not accept connections on ports " + std::to_string(port_) + " and " +
-             std::to_string(clientPort_) + ": " + Log();
-    return false;
-}
-
 bool InspircdServer::Start(int timeoutMs) {
     if (Running()) return true;
     std::string program = Program();
@@ -104,50 +57,29 @@ bool InspircdServer::Start(int timeoutMs) {
         return false;
     }
     WriteConfig();
-    std::string conf = dir_.path() + "/inspircd.conf";
-    std::string out = dir_.path() + "/inspircd.out";
-    pid_ = fork();
-    if (pid_ < 0) {
+    std::vector<std::string> argv = {"inspircd", "--config", dir_.path() + "/inspircd.conf", "--nofork"};
+    // InspIRCd refuses to run as root unless told to; CI runs as root.
+    if (geteuid() == 0) argv.push_back("--runasroot");
+    if (!process_.Spawn(program, argv, dir_.path() + "/inspircd.out")) {
         error_ = "fork failed";
         return false;
     }
-    if (pid_ == 0) {
-        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        }
-        int in = open("/dev/null", O_RDONLY);
-        if (in >= 0) dup2(in, 0);
-        // InspIRCd refuses to run as root unless told to; CI runs as root.
-        if (geteuid() == 0)
-            execl(program.c_str(), "inspircd", "--config", conf.c_str(), "--nofork", "--runasroot",
-                  static_cast<char*>(nullptr));
-        else
-            execl(program.c_str(), "inspircd", "--config", conf.c_str(), "--nofork", static_cast<char*>(nullptr));
-        _exit(127);
+    switch (process_.WaitUntilAccepting({port_, clientPort_}, timeoutMs)) {
+        case ServerProcess::Started::kAccepting:
+            return true;
+        case ServerProcess::Started::kExited:
+            error_ = "inspircd exited at start-up: " + Log();
+            break;
+        case ServerProcess::Started::kTimedOut:
+            error_ = "inspircd did not accept connections on ports " + std::to_string(port_) + " and " +
+                     std::to_string(clientPort_) + ": " + Log();
+            break;
     }
-    if (WaitUntilAccepting(timeoutMs)) return true;
     Stop();
     return false;
 }
 
-void InspircdServer::Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= end) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    pid_ = -1;
-}
+void InspircdServer::Stop() { process_.Stop(); }
 
 std::string InspircdServer::Log() const { return dir_.Read("inspircd.out") + dir_.Read("ircd.log"); }
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
 
+#include "support/server_process.h"
 #include "support/temp_dir.h"
 
 namespace testsupport {
@@ -32,7 +32,7 @@ public:
     bool Start(int timeoutMs = 10000);
     // SIGTERM, then waits for the process to end (SIGKILL after a grace period).
     void Stop();
-    bool Running() const { return pid_ > 0; }
+    bool Running() const { return process_.Running(); }
 
     // The port with the strict flood limits, for the module.
     int port() const { return port_; }
@@ -48,14 +48,13 @@ public:
 
 private:
     void WriteConfig() const;
-    bool WaitUntilAccepting(int timeoutMs);
 
     Options options_;
     TempDir dir_;
     int port_ = 0;
     int clientPort_ = 0;
-    pid_t pid_ = -1;
     std::string error_;
+    ServerProcess process_;  // last: stopped before the directory goes
 };
 
 }  // namespace testsupport

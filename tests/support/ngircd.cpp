@@ -1,20 +1,9 @@
 // tests/support/ngircd.cpp — starting, stopping and linking ngircd processes for integration tests.
 #include "support/ngircd.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
-#include <thread>
 
 namespace testsupport {
 
@@ -22,42 +11,9 @@ namespace {
 
 int serverCount = 0;
 
-bool PortAccepts(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
-
 }  // namespace
 
-int FreeLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) throw std::runtime_error("socket failed");
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0) {
-        close(fd);
-        throw std::runtime_error("bind failed");
-    }
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
-std::string NgircdServer::Program() {
-    for (const char* p : {"/usr/sbin/ngircd", "/usr/local/sbin/ngircd", "/usr/bin/ngircd"})
-        if (access(p, X_OK) == 0) return p;
-    return "";
-}
+std::string NgircdServer::Program() { return FindProgram("ngircd"); }
 
 NgircdServer::NgircdServer() : NgircdServer(Options{}) {}
 
@@ -74,9 +30,9 @@ void NgircdServer::Link(NgircdServer& a, NgircdServer& b, const std::string& pas
     b.peers_.push_back(Peer{a.name(), a.port(), password, false});
 }
 
-// The server runs in the foreground (-n) as whoever starts it. Started as root, ngircd gives up its
-// privileges for the user "nobody" after reading this file, so nothing it needs later lies in the
-// (private) test directory: no PID file, no MOTD file, and the log goes to its standard error.
+// The server runs in the foreground (-n), as "nobody" when the test runs as root (see Start). Nothing it
+// needs after start-up lies in the test directory: no PID file, no MOTD file, and the log goes to its
+// standard error.
 void NgircdServer::WriteConfig() const {
     std::ostringstream c;
     c << "[Global]\n"
@@ -109,22 +65,9 @@ void NgircdServer::WriteConfig() const {
     dir_.Write("ngircd.conf", c.str());
 }
 
-bool NgircdServer::WaitUntilAccepting(int timeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            error_ = "ngircd exited at start-up: " + Log();
-            return false;
-        }
-        if (PortAccepts(port_)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    error_ = "ngircd did not accept connections on port " + std::to_string(port_) + ": " + Log();
-    return false;
-}
-
+// Started as root, ngircd would give up its privileges for "nobody" by itself, and a change of user makes
+// the kernel forget that the server is to end with the test; so it starts as "nobody", which must be able to
+// read its configuration.
 bool NgircdServer::Start(int timeoutMs) {
     if (Running()) return true;
     std::string program = Program();
@@ -134,44 +77,30 @@ bool NgircdServer::Start(int timeoutMs) {
     }
     WriteConfig();
     std::string conf = dir_.path() + "/ngircd.conf";
-    std::string log = dir_.path() + "/ngircd.log";
-    pid_ = fork();
-    if (pid_ < 0) {
+    std::optional<RunAs> nobody = NobodyWhenRoot();
+    if (nobody) {
+        chmod(dir_.path().c_str(), 0755);
+        chmod(conf.c_str(), 0644);
+    }
+    if (!process_.Spawn(program, {"ngircd", "-n", "-f", conf}, dir_.path() + "/ngircd.log", nobody)) {
         error_ = "fork failed";
         return false;
     }
-    if (pid_ == 0) {
-        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (out >= 0) {
-            dup2(out, 1);
-            dup2(out, 2);
-            close(out);
-        }
-        int in = open("/dev/null", O_RDONLY);
-        if (in >= 0) dup2(in, 0);
-        execl(program.c_str(), "ngircd", "-n", "-f", conf.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    switch (process_.WaitUntilAccepting({port_}, timeoutMs)) {
+        case ServerProcess::Started::kAccepting:
+            return true;
+        case ServerProcess::Started::kExited:
+            error_ = "ngircd exited at start-up: " + Log();
+            break;
+        case ServerProcess::Started::kTimedOut:
+            error_ = "ngircd did not accept connections on port " + std::to_string(port_) + ": " + Log();
+            break;
     }
-    if (WaitUntilAccepting(timeoutMs)) return true;
     Stop();
     return false;
 }
 
-void NgircdServer::Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= end) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    pid_ = -1;
-}
+void NgircdServer::Stop() { process_.Stop(); }
 
 bool NgircdServer::Restart(int timeoutMs) {
     Stop();

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
+#include "support/server_process.h"
 #include "support/temp_dir.h"
 
 namespace testsupport {
@@ -31,7 +31,7 @@ public:
     void Stop();
     // Stop and Start again on the same port.
     bool Restart(int timeoutMs = 10000);
-    bool Running() const { return pid_ > 0; }
+    bool Running() const { return process_.Running(); }
 
     int port() const { return port_; }
     const std::string& name() const { return options_.name; }
@@ -54,17 +54,13 @@ private:
         bool active;  // this side connects
     };
     void WriteConfig() const;
-    bool WaitUntilAccepting(int timeoutMs);
 
     Options options_;
     TempDir dir_;
     int port_ = 0;
-    pid_t pid_ = -1;
     std::string error_;
     std::vector<Peer> peers_;
+    ServerProcess process_;  // last: stopped before the directory goes
 };
-
-// A free TCP port on 127.0.0.1 (bound for a moment and released).
-int FreeLoopbackPort();
 
 }  // namespace testsupport

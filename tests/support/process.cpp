@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,11 +41,18 @@ void Fill(ProcessResult& r, int status) {
 
 }  // namespace
 
+void DieWithParent(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& cwd) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
+    pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        DieWithParent(parent);
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);

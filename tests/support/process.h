@@ -21,6 +21,11 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& cwd, const std::string& input = "",
                          int timeoutMs = 20000);
 
+// In a forked child before exec (after any change of user): the child gets SIGTERM when the process that
+// forked it, parent, ends, and exits at once when that has happened already. A test killed part-way through
+// then leaves nothing running.
+void DieWithParent(pid_t parent);
+
 // A running child with pipes on stdin, stdout and stderr, for conversations while it runs.
 class ChildProcess {
 public:
