@@ -1,35 +1,18 @@
 // bench/core_bench.cpp — the cost of one opcTimestep in which no timer fires.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <string>
-
+#include "bench/bench_support.h"
 #include "core/entry.h"
 #include "core/state.h"
 #include "sim/sim.h"
 
 namespace {
 
-// A scratch working directory, so that the module's log and settings stay out of the caller's.
-void EnterScratchDir() {
-    static std::string dir;
-    if (dir.empty()) {
-        char pattern[] = "/tmp/flotilla-bench-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    if (chdir(dir.c_str()) != 0) std::abort();
-}
-
+// GL-01 tracked; no settings file and no page.
 void LoadWithVessel() {
-    EnterScratchDir();
-    sim::Reset();
-    sim::SetTimestep(&opcTimestep);
-    opcDLLInit(nullptr);
-    sim::NewVessel v;
-    v.name = "GL-01";
-    v.pos = {6771000, 0, 0};
-    sim::AddVessel(v);
+    benchsupport::EnterScratch("core");
+    benchsupport::Load();
+    benchsupport::AddShip("GL-01", benchsupport::kHome);
     flotilla::SetTrackedVessel(oapiGetFocusInterface());
 }
 
@@ -38,7 +21,7 @@ void BM_IdleFrameDisconnected(benchmark::State& state) {
     LoadWithVessel();
     sim::SetClock(5.0);
     for (auto _ : state) opcTimestep(5.0, 0.0, 0.0);
-    opcDLLExit(nullptr);
+    benchsupport::Unload();
 }
 BENCHMARK(BM_IdleFrameDisconnected);
 
@@ -51,7 +34,7 @@ void BM_IdleFrameConnected(benchmark::State& state) {
     lastTelemetrySend = thrustSendStamp = pollStamp = joinStamp = pingStamp = reconnectStamp = 100.0;
     for (auto _ : state) opcTimestep(100.0, 0.0, 0.0);
     connected = false;
-    opcDLLExit(nullptr);
+    benchsupport::Unload();
 }
 BENCHMARK(BM_IdleFrameConnected);
 

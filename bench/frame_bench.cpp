@@ -5,42 +5,33 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/frame_support.h"
+#include "bench/bench_support.h"
 #include "core/entry.h"
 #include "core/state.h"
 #include "sim/sim.h"
 
 namespace {
 
-using framebench::ScriptedServer;
+using benchsupport::ScriptedServer;
 
 // The module as "pilot", its page open and connected to server, both channels joined, and the copies of
 // bob and carol already made (their first contact is the class-resolution stall, measured elsewhere).
 void ConnectPilot(ScriptedServer& server) {
-    framebench::EnterScratch("poll");
-    framebench::WriteSettings("pilot", server.port());
-    framebench::WriteFile("config/DeltaGlider.cfg", "ClassName = DeltaGlider\n");
-    sim::Reset();
-    sim::SetTimestep(&opcTimestep);
-    opcDLLInit(nullptr);
-    framebench::AddShip("PilotShip", framebench::kHome);
-    sim::OpenDisplay(0, 256, 220);
-    if (!flotilla::connected || !server.Accept()) std::abort();
-    server.Send(framebench::JoinEchoes("pilot"));
-    sim::SetClock(10.0);
-    sim::Advance(0.5);
+    benchsupport::EnterScratch("poll");
+    benchsupport::WriteFile("config/DeltaGlider.cfg", "ClassName = DeltaGlider\n");
+    benchsupport::JoinAsPilot(server);
     // One first contact at a time: each raises a forced update, during which state messages are skipped.
     for (const char* peer : {"bob", "carol"}) {
-        VECTOR3 pos{framebench::kHome.x + 30000.0, peer[0] == 'b' ? 5000.0 : -5000.0, 0.0};
-        server.Send(framebench::FromPeer(peer, "#TELEMETRY",
-                                         framebench::AbsoluteText(pos, {0, 7668, 0}, "Ship", "DeltaGlider")));
+        VECTOR3 pos{benchsupport::kHome.x + 30000.0, peer[0] == 'b' ? 5000.0 : -5000.0, 0.0};
+        server.Send(benchsupport::FromPeer(peer, "#TELEMETRY",
+                                           benchsupport::AbsoluteText(pos, {0, 7668, 0}, "Ship", "DeltaGlider")));
         sim::Advance(0.5);
         flotilla::forceUpdate = false;
         flotilla::forceUpdateStamp = -3.0;
     }
     server.Drain();
     server.ClearReceived();
-    if (!flotilla::telemetryJoined || !oapiGetVesselByName("bob") || !oapiGetVesselByName("carol")) std::abort();
+    if (!oapiGetVesselByName("bob") || !oapiGetVesselByName("carol")) std::abort();
 }
 
 // What one read of the poll finds: a server PING, a chat line and state messages of bob and carol, each
@@ -52,9 +43,9 @@ std::string Waiting(int round, int states) {
     if (states == 2) text += ":dave!~dave@127.0.0.1 PRIVMSG #ORBITER :anyone up for a docking at the station?\r\n";
     for (int k = 0; k < states; ++k) {
         bool bob = k % 2 == 0;
-        VECTOR3 pos{framebench::kHome.x + 30000.0 + drift + k, bob ? 5000.0 : -5000.0, 0.0};
-        text += framebench::FromPeer(bob ? "bob" : "carol", "#TELEMETRY",
-                                     framebench::AbsoluteText(pos, {0, 7668, 0}, "Ship", "DeltaGlider"));
+        VECTOR3 pos{benchsupport::kHome.x + 30000.0 + drift + k, bob ? 5000.0 : -5000.0, 0.0};
+        text += benchsupport::FromPeer(bob ? "bob" : "carol", "#TELEMETRY",
+                                       benchsupport::AbsoluteText(pos, {0, 7668, 0}, "Ship", "DeltaGlider"));
     }
     return text;
 }
@@ -84,12 +75,12 @@ void BM_FrameWithPoll(benchmark::State& state) {
     for (auto _ : state) {
         now += 0.2;
         sim::SetClock(now);
-        framebench::HoldTimers(now);
+        benchsupport::HoldTimers(now);
         flotilla::pollStamp = now - 0.2;  // the poll fires in this frame, nothing else does
         flotilla::forceUpdate = false;    // no skip window from an earlier frame's poll answer
         flotilla::forceUpdateStamp = -3.0;
         if (lines) server.Send(Waiting(static_cast<int>(rounds), states));
-        double ms = framebench::TimeMs([&] { opcTimestep(now, 0.0, 0.0); });
+        double ms = benchsupport::TimeMs([&] { opcTimestep(now, 0.0, 0.0); });
         state.SetIterationTime(ms / 1000.0);
         server.Drain();
         pongs += server.Count("PONG");
@@ -103,9 +94,7 @@ void BM_FrameWithPoll(benchmark::State& state) {
     if (lines) state.counters["unanswered_pings"] = static_cast<double>(rounds - pongs);
     state.SetLabel(!lines ? "nothing waiting" : states == 2 ? "4 lines waiting" : "a full read: PING and 16 states");
     server.CloseClient();
-    sim::CloseDisplay(0);
-    opcDLLExit(nullptr);
-    sim::Reset();
+    benchsupport::Unload();
 }
 BENCHMARK(BM_FrameWithPoll)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

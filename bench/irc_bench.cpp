@@ -1,17 +1,10 @@
 // bench/irc_bench.cpp — the IRC client's costs: DispatchLines on a realistic mix of server lines, chat and
 // telemetry, and a socket poll when nothing is waiting.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
+#include "bench/bench_support.h"
 #include "core/entry.h"
 #include "core/state.h"
 #include "irc/irc.h"
@@ -20,61 +13,14 @@
 
 namespace {
 
-// A loopback listener that accepts the module's connection and reads and drops whatever it sends.
-class SinkServer {
-public:
-    SinkServer() {
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listen_, 4) != 0) std::abort();
-        socklen_t len = sizeof addr;
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        reader_ = std::thread([this] {
-            int client = accept(listen_, nullptr, nullptr);
-            char buf[65536];
-            while (client >= 0 && recv(client, buf, sizeof buf, 0) > 0) {
-            }
-            if (client >= 0) close(client);
-        });
-    }
-    ~SinkServer() {
-        shutdown(listen_, SHUT_RDWR);
-        close(listen_);
-        reader_.detach();  // ends when the module's socket closes
-    }
-    int port() const { return port_; }
-
-private:
-    int listen_ = -1;
-    int port_ = 0;
-    std::thread reader_;
-};
-
-void EnterScratchDir() {
-    static std::string dir;
-    if (dir.empty()) {
-        char pattern[] = "/tmp/flotilla-bench-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    if (chdir(dir.c_str()) != 0) std::abort();
-}
+using benchsupport::DrainServer;
 
 // The module loaded, a vessel tracked, connected to the sink, with or without an open page.
-void ConnectToSink(SinkServer& sink, bool page) {
-    EnterScratchDir();
-    FILE* ini = fopen("netMFD.ini", "w");
-    fprintf(ini, "pilot 0 0 x 127.0.0.1:%d\n", sink.port());
-    fclose(ini);
-    sim::Reset();
-    sim::SetTimestep(&opcTimestep);
-    opcDLLInit(nullptr);
-    sim::NewVessel v;
-    v.name = "GL-01";
-    v.pos = {6771000, 0, 0};
-    sim::AddVessel(v);
+void ConnectToSink(DrainServer& sink, bool page) {
+    benchsupport::EnterScratch("irc");
+    benchsupport::WriteSettings("pilot", sink.port());
+    benchsupport::Load();
+    benchsupport::AddShip("GL-01", benchsupport::kHome);
     if (page)
         sim::OpenDisplay(0, 256, 220);
     else
@@ -111,7 +57,7 @@ std::string Mix(int* lines) {
 }
 
 void BM_DispatchLines(benchmark::State& state) {
-    SinkServer sink;
+    DrainServer sink;
     ConnectToSink(sink, state.range(0) != 0);
     int lines = 0;
     std::string text = Mix(&lines);
@@ -122,7 +68,7 @@ void BM_DispatchLines(benchmark::State& state) {
 BENCHMARK(BM_DispatchLines)->Arg(0)->Arg(1);
 
 void BM_PollSocketNothingWaiting(benchmark::State& state) {
-    SinkServer sink;
+    DrainServer sink;
     ConnectToSink(sink, false);
     flotilla::PollSocket();  // nothing has been sent to the module
     for (auto _ : state) flotilla::PollSocket();

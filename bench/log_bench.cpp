@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "bench/frame_support.h"
+#include "bench/bench_support.h"
 #include "core/entry.h"
 #include "core/state.h"
 #include "mfd/console.h"
@@ -16,12 +16,10 @@ namespace {
 
 // The module with its page open and no server (port 1 refuses at once), so that consoleMfd is set.
 void LoadWithPage() {
-    framebench::EnterScratch("log");
-    framebench::WriteSettings("pilot", 1);
-    sim::Reset();
-    sim::SetTimestep(&opcTimestep);
-    opcDLLInit(nullptr);
-    framebench::AddShip("PilotShip", framebench::kHome);
+    benchsupport::EnterScratch("log");
+    benchsupport::WriteSettings("pilot", 1);
+    benchsupport::Load();
+    benchsupport::AddShip("PilotShip", benchsupport::kHome);
     sim::OpenDisplay(0, 256, 220);
     if (!flotilla::consoleMfd) std::abort();
 }
@@ -29,9 +27,7 @@ void LoadWithPage() {
 void Unload(benchmark::State& state) {
     std::error_code ec;
     state.counters["log_bytes"] = static_cast<double>(std::filesystem::file_size(flotilla::kLogFile, ec));
-    sim::CloseDisplay(0);
-    opcDLLExit(nullptr);
-    sim::Reset();
+    benchsupport::Unload();
 }
 
 void BM_LogPiece(benchmark::State& state) {

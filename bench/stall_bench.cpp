@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/frame_support.h"
+#include "bench/bench_support.h"
 #include "core/entry.h"
 #include "core/state.h"
 #include "sim/sim.h"
@@ -16,24 +16,18 @@
 
 namespace {
 
-using framebench::FrameCost;
-using framebench::Frames;
-using framebench::ScriptedServer;
+using benchsupport::FrameCost;
+using benchsupport::Frames;
+using benchsupport::ScriptedServer;
 
 void Report(benchmark::State& state, const std::string& prefix, const std::vector<FrameCost>& frames) {
-    framebench::Stats s = framebench::Summarise(frames);
+    benchsupport::Stats s = benchsupport::Summarise(frames);
     state.counters[prefix + "frames"] = static_cast<double>(s.count);
     state.counters[prefix + "max_ms"] = s.maxMs;
     state.counters[prefix + "p99_ms"] = s.p99Ms;
     state.counters[prefix + "max_cpu_ms"] = s.maxCpuMs;
     state.counters[prefix + "over_1ms"] = static_cast<double>(s.over1ms);
     state.counters[prefix + "over_1ms_cpu"] = static_cast<double>(s.over1msCpu);
-}
-
-void Unload() {
-    sim::CloseDisplay(0);
-    opcDLLExit(nullptr);
-    sim::Reset();
 }
 
 // ---- A server that never answers -------------------------------------------------------------------------
@@ -88,14 +82,12 @@ void BM_StallBlackHoledServer(benchmark::State& state) {
             state.SkipWithError("the full backlog still answers");
             return;
         }
-        framebench::EnterScratch("blackhole");
-        framebench::WriteSettings("pilot", hole.port());
-        sim::Reset();
-        sim::SetTimestep(&framebench::TimedTimestep);
-        opcDLLInit(nullptr);
-        framebench::AddShip("PilotShip", framebench::kHome);
+        benchsupport::EnterScratch("blackhole");
+        benchsupport::WriteSettings("pilot", hole.port());
+        benchsupport::Load(&benchsupport::TimedTimestep);
+        benchsupport::AddShip("PilotShip", benchsupport::kHome);
         Frames().clear();
-        double openMs = framebench::TimeMs([] { sim::OpenDisplay(0, 256, 220); });
+        double openMs = benchsupport::TimeMs([] { sim::OpenDisplay(0, 256, 220); });
         std::vector<FrameCost> attempts, others;
         for (int i = 0; i < 660; ++i) {
             double stamp = flotilla::reconnectStamp;
@@ -110,7 +102,7 @@ void BM_StallBlackHoledServer(benchmark::State& state) {
         for (const FrameCost& f : attempts) attemptMax = std::max(attemptMax, f.wallMs);
         state.counters["attempt_frame_ms"] = attemptMax;
         Report(state, "other_", others);
-        Unload();
+        benchsupport::Unload();
     }
 }
 BENCHMARK(BM_StallBlackHoledServer)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -120,18 +112,13 @@ BENCHMARK(BM_StallBlackHoledServer)->Iterations(1)->Unit(benchmark::kMillisecond
 // Two shapes of config/ with 20,000 class files and DeltaGlider.cfg: nested (40 vendors of 10 folders of 50
 // files) and flat (every file directly in config/, where the module has to look at each entry).
 std::string TreeDir(bool flat) {
-    std::string dir = framebench::EnterScratch(flat ? "tree-flat" : "tree-nested");
-    if (!framebench::fs::exists("config/DeltaGlider.cfg")) {
-        if (flat) {
-            for (int f = 0; f < 19999; ++f) framebench::WriteFile("config/Ship" + std::to_string(f) + ".cfg", "");
-        } else {
-            for (int d = 0; d < 40; ++d)
-                for (int s = 0; s < 10; ++s) {
-                    std::string sub = "config/Vendor" + std::to_string(d) + "/Sub" + std::to_string(s) + "/";
-                    for (int f = 0; f < 50; ++f) framebench::WriteFile(sub + "Ship" + std::to_string(f) + ".cfg", "");
-                }
-        }
-        framebench::WriteFile("config/DeltaGlider.cfg", "ClassName = DeltaGlider\n");
+    std::string dir = benchsupport::EnterScratch(flat ? "tree-flat" : "tree-nested");
+    if (!benchsupport::fs::exists("config/DeltaGlider.cfg")) {
+        if (flat)
+            for (int f = 0; f < 19999; ++f) benchsupport::WriteFile("config/Ship" + std::to_string(f) + ".cfg", "");
+        else
+            benchsupport::WriteNestedTree("config");
+        benchsupport::WriteFile("config/DeltaGlider.cfg", "ClassName = DeltaGlider\n");
     }
     return dir;
 }
@@ -141,26 +128,10 @@ const char* ClassFor(bool flat, bool present) {
     return present ? "Vendor37\\Sub8\\Ship41" : "Vendor37\\Sub8\\Ship99";
 }
 
-// The module connected as "pilot" to server, its page open and both channels joined.
-void ConnectPilot(ScriptedServer& server) {
-    framebench::WriteSettings("pilot", server.port());
-    sim::Reset();
-    sim::SetTimestep(&framebench::TimedTimestep);
-    opcDLLInit(nullptr);
-    framebench::AddShip("PilotShip", framebench::kHome);
-    sim::OpenDisplay(0, 256, 220);
-    if (!flotilla::connected || !server.Accept()) std::abort();
-    server.Send(framebench::JoinEchoes("pilot"));
-    sim::SetClock(10.0);
-    sim::Advance(0.5);
-    server.Drain();
-    if (!flotilla::telemetryJoined) std::abort();
-}
-
 // The module's own search, alone: the median of a few runs.
 double ResolveMs(const char* cls) {
     std::vector<double> runs;
-    for (int i = 0; i < 9; ++i) runs.push_back(framebench::TimeMs([&] { flotilla::HasClassFile("config", cls); }));
+    for (int i = 0; i < 9; ++i) runs.push_back(benchsupport::TimeMs([&] { flotilla::HasClassFile("config", cls); }));
     std::sort(runs.begin(), runs.end());
     return runs[runs.size() / 2];
 }
@@ -173,19 +144,19 @@ void BM_StallClassResolution(benchmark::State& state) {
     for (auto _ : state) {
         TreeDir(flat);
         ScriptedServer server;
-        ConnectPilot(server);
+        benchsupport::JoinAsPilot(server, &benchsupport::TimedTimestep);
         std::vector<FrameCost> creations, others;
         double now = sim::Now();
         for (int k = 0; k < 12; ++k) {
             std::string peer = "peer" + std::to_string(k);
             now += 5.0;
             sim::SetClock(now);
-            framebench::HoldTimers(now);
+            benchsupport::HoldTimers(now);
             flotilla::forceUpdate = false;  // each first contact raises one; its skip window is not measured here
             flotilla::forceUpdateStamp = -3.0;
-            VECTOR3 pos{framebench::kHome.x + 50000.0, 2000.0 * k, 0.0};
-            server.Send(framebench::FromPeer(peer, "#TELEMETRY",
-                                             framebench::AbsoluteText(pos, {0, 7668, 0}, "Ship", cls)));
+            VECTOR3 pos{benchsupport::kHome.x + 50000.0, 2000.0 * k, 0.0};
+            server.Send(benchsupport::FromPeer(peer, "#TELEMETRY",
+                                               benchsupport::AbsoluteText(pos, {0, 7668, 0}, "Ship", cls)));
             Frames().clear();
             for (int f = 0; f < 10 && !oapiGetVesselByName(peer.c_str()); ++f) sim::Frame();
             if (!oapiGetVesselByName(peer.c_str())) {
@@ -198,10 +169,10 @@ void BM_StallClassResolution(benchmark::State& state) {
         }
         state.counters["resolve_ms"] = ResolveMs(cls);
         Report(state, "create_", creations);
-        state.counters["other_max_ms"] = framebench::Summarise(others).maxMs;
+        state.counters["other_max_ms"] = benchsupport::Summarise(others).maxMs;
         state.SetLabel(std::string(flat ? "flat tree, " : "nested tree, ") + (present ? "class present" : "class missing"));
         server.CloseClient();
-        Unload();
+        benchsupport::Unload();
     }
 }
 BENCHMARK(BM_StallClassResolution)
@@ -234,12 +205,13 @@ std::string StateLines(const Peer& p, double t) {
     VECTOR3 pos{p.base.x + 5.0 * t, p.base.y + 3.0 * t, p.base.z};
     VECTOR3 vel{5.0, 7668.0 + 3.0, 0.0};
     if (!p.near)
-        return framebench::FromPeer(p.nick, "#telemetry", framebench::AbsoluteText(pos, vel, p.nick + "Ship", p.cls));
-    VECTOR3 d{pos.x - framebench::kHome.x, pos.y - framebench::kHome.y, pos.z - framebench::kHome.z};
-    return framebench::FromPeer(p.nick, "#telemetry",
-                                framebench::AbsoluteText(pos, vel, p.nick + "Ship", p.cls, "pilot")) +
-           framebench::FromPeer(p.nick, "#telemetry",
-                                framebench::RelativeText("pilot", d, {5.0, 3.0, 0.0}, p.nick + "Ship", p.cls));
+        return benchsupport::FromPeer(p.nick, "#telemetry",
+                                      benchsupport::AbsoluteText(pos, vel, p.nick + "Ship", p.cls));
+    VECTOR3 d{pos.x - benchsupport::kHome.x, pos.y - benchsupport::kHome.y, pos.z - benchsupport::kHome.z};
+    return benchsupport::FromPeer(p.nick, "#telemetry",
+                                  benchsupport::AbsoluteText(pos, vel, p.nick + "Ship", p.cls, "pilot")) +
+           benchsupport::FromPeer(p.nick, "#telemetry",
+                                  benchsupport::RelativeText("pilot", d, {5.0, 3.0, 0.0}, p.nick + "Ship", p.cls));
 }
 
 // 150 s of a busy channel: 6 peers near the pilot thrusting (a pair of messages every 10 s), 13 far away in
@@ -251,8 +223,8 @@ std::vector<Step> Script(std::vector<Peer>& peers, double start, double length) 
         char nick[16];
         snprintf(nick, sizeof nick, "peer%02d", i + 1);
         bool near = i < 6;
-        VECTOR3 base = near ? VECTOR3{framebench::kHome.x + 2000.0 * (i + 1), 1500.0 * i, 100.0}
-                            : VECTOR3{framebench::kHome.x - 40000.0 * i, 300000.0 + 25000.0 * i, 5000.0};
+        VECTOR3 base = near ? VECTOR3{benchsupport::kHome.x + 2000.0 * (i + 1), 1500.0 * i, 100.0}
+                            : VECTOR3{benchsupport::kHome.x - 40000.0 * i, 300000.0 + 25000.0 * i, 5000.0};
         peers.push_back({nick, base, near, near ? 10.0 : 20.0, 0.37 * i + 0.5, classes[i % 3]});
     }
     std::vector<Step> steps;
@@ -268,7 +240,7 @@ std::vector<Step> Script(std::vector<Peer>& peers, double start, double length) 
     }
     for (double t = start + 20.0; t < start + length; t += 30.0) {
         const Peer& asker = peers[static_cast<size_t>(t) % peers.size()];
-        steps.push_back({t, framebench::FromPeer(asker.nick, "#TELEMETRY", "*POLL")});
+        steps.push_back({t, benchsupport::FromPeer(asker.nick, "#TELEMETRY", "*POLL")});
         for (const Peer& p : peers)
             if (&p != &asker) {
                 double at = t + 0.5 + jitter(2.0);
@@ -276,8 +248,8 @@ std::vector<Step> Script(std::vector<Peer>& peers, double start, double length) 
             }
     }
     for (double t = start + 1.0; t < start + length; t += 5.0)
-        steps.push_back({t, framebench::FromPeer(peers[static_cast<size_t>(t) % 19].nick, "#ORBITER",
-                                                 "anyone up for a docking at the station?")});
+        steps.push_back({t, benchsupport::FromPeer(peers[static_cast<size_t>(t) % 19].nick, "#ORBITER",
+                                                   "anyone up for a docking at the station?")});
     for (double t = start + 45.0; t < start + length; t += 45.0) steps.push_back({t, "PING :irc.test\r\n"});
     std::stable_sort(steps.begin(), steps.end());
     return steps;
@@ -285,11 +257,11 @@ std::vector<Step> Script(std::vector<Peer>& peers, double start, double length) 
 
 void BM_StallNineteenPeers(benchmark::State& state) {
     for (auto _ : state) {
-        framebench::EnterScratch("peers");
-        framebench::WriteFile("config/DeltaGlider.cfg", "ClassName = DeltaGlider\n");
-        framebench::WriteFile("config/ShuttleA.cfg", "ClassName = ShuttleA\n");
+        benchsupport::EnterScratch("peers");
+        benchsupport::WriteFile("config/DeltaGlider.cfg", "ClassName = DeltaGlider\n");
+        benchsupport::WriteFile("config/ShuttleA.cfg", "ClassName = ShuttleA\n");
         ScriptedServer server;
-        ConnectPilot(server);
+        benchsupport::JoinAsPilot(server, &benchsupport::TimedTimestep);
         std::vector<Peer> peers;
         double start = sim::Now();
         std::vector<Step> steps = Script(peers, start, 150.0);
@@ -327,7 +299,7 @@ void BM_StallNineteenPeers(benchmark::State& state) {
         state.counters["out_pongs"] = static_cast<double>(server.Count("PONG "));
         state.counters["in_ctcp_pings"] = static_cast<double>(ctcpIn);
         server.CloseClient();
-        Unload();
+        benchsupport::Unload();
     }
 }
 BENCHMARK(BM_StallNineteenPeers)->Iterations(1)->Unit(benchmark::kMillisecond);

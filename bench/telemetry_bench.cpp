@@ -1,20 +1,11 @@
 // bench/telemetry_bench.cpp — the telemetry exchange: one received state message, one send among many vessels,
 // and class resolution on a large configuration tree against the literal walk of the whole tree.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 
+#include "bench/bench_support.h"
 #include "core/entry.h"
 #include "core/state.h"
 #include "sim/sim.h"
@@ -22,91 +13,24 @@
 #include "telemetry/telemetry.h"
 #include "tests/support/config_walk.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-const VECTOR3 kHome{6771000.0, 0.0, 0.0};
-
-std::string ScratchDir() {
-    static std::string dir;
-    if (dir.empty()) {
-        char pattern[] = "/tmp/flotilla-telbench-XXXXXX";
-        dir = mkdtemp(pattern);
-        std::atexit([] { std::error_code ec; fs::remove_all(dir, ec); });
-    }
-    return dir;
-}
-
-// A server on 127.0.0.1 that accepts one client and reads and drops everything it sends.
-class DrainServer {
-public:
-    DrainServer() {
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        listen(listen_, 1);
-        thread_ = std::thread([this] {
-            int c = accept(listen_, nullptr, nullptr);
-            client_ = c;
-            char buf[65536];
-            while (c >= 0 && recv(c, buf, sizeof buf, 0) > 0) {
-            }
-        });
-    }
-    // The module leaves its socket open at unload: the server ends the connection itself.
-    ~DrainServer() {
-        if (client_ >= 0) shutdown(client_, SHUT_RDWR);
-        shutdown(listen_, SHUT_RDWR);
-        close(listen_);
-        thread_.join();
-        if (client_ >= 0) close(client_);
-    }
-    int port() const { return port_; }
-
-private:
-    int listen_ = -1, port_ = 0;
-    std::atomic<int> client_{-1};
-    std::thread thread_;
-};
-
-OBJHANDLE Vessel(const std::string& name, VECTOR3 pos, const char* body = "Earth") {
-    sim::NewVessel v;
-    v.name = name;
-    v.body = body;
-    v.pos = pos;
-    return sim::AddVessel(v);
-}
+using benchsupport::kHome;
 
 // The module loaded as "alice" in a scratch directory, its page open on the focus vessel "AliceShip".
-void Load(int port) {
-    std::string dir = ScratchDir();
-    if (chdir(dir.c_str()) != 0) std::abort();
-    fs::create_directories(dir + "/config");
-    std::ofstream(dir + "/config/DeltaGlider.cfg") << "ClassName = DeltaGlider\n";
-    std::ofstream(dir + "/netMFD.ini") << "alice 0 0 x 127.0.0.1:" << port << "\n";
-    sim::Reset();
-    sim::SetTimestep(&opcTimestep);
-    opcDLLInit(nullptr);
+void LoadAsAlice(int port) {
+    benchsupport::EnterScratch("telemetry");
+    benchsupport::WriteFile("config/DeltaGlider.cfg", "ClassName = DeltaGlider\n");
+    benchsupport::WriteSettings("alice", port);
+    benchsupport::Load();
     sim::SetClock(100.0);
-    Vessel("AliceShip", kHome);
+    benchsupport::AddShip("AliceShip", kHome);
     sim::OpenDisplay(0, 256, 220);
-}
-
-void Unload() {
-    sim::CloseDisplay(0);
-    opcDLLExit(nullptr);
-    sim::Reset();
 }
 
 // bob known and well placed, no forced update pending: each message is applied and printed.
 void ReceiveSetup(const char* first) {
-    Load(1);  // nothing listens on port 1: the page shows "disconnected"
+    LoadAsAlice(1);  // nothing listens on port 1: the page shows "disconnected"
     flotilla::HandleTelemetry(first, "bob");
     flotilla::forceUpdate = false;  // never served without a connection
     flotilla::forceUpdateStamp = -3.0;
@@ -122,25 +46,25 @@ const char* kRelative =
 void BM_HandleTelemetryAbsolute(benchmark::State& state) {
     ReceiveSetup(kAbsolute);
     for (auto _ : state) flotilla::HandleTelemetry(kAbsolute, "bob");
-    Unload();
+    benchsupport::Unload();
 }
 BENCHMARK(BM_HandleTelemetryAbsolute);
 
 void BM_HandleTelemetryRelative(benchmark::State& state) {
     ReceiveSetup(kAbsolute);
     for (auto _ : state) flotilla::HandleTelemetry(kRelative, "bob");
-    Unload();
+    benchsupport::Unload();
 }
 BENCHMARK(BM_HandleTelemetryRelative);
 
 // 200 vessels, 20 of them remote copies around Earth (one 9 km away), the rest local; a relative send.
 void BM_SendTelemetry200Vessels(benchmark::State& state) {
-    DrainServer server;
-    Load(server.port());
+    benchsupport::DrainServer server;
+    LoadAsAlice(server.port());
     VESSELSTATUS any{};
     for (int i = 0; i < 199; ++i) {
         std::string name = (i % 10 == 0 ? "peer" : "local") + std::to_string(i);
-        Vessel(name, {kHome.x, 9000.0 + 1000.0 * i, (i % 3) * 500.0}, i % 7 == 3 ? "Moon" : "Earth");
+        benchsupport::AddShip(name, {kHome.x, 9000.0 + 1000.0 * i, (i % 3) * 500.0}, i % 7 == 3 ? "Moon" : "Earth");
         if (i % 10 == 0) flotilla::AddRemoteVessel(name.c_str(), nullptr, any);
     }
     flotilla::telemetryJoined = true;  // the join exchange is not what is measured
@@ -150,7 +74,7 @@ void BM_SendTelemetry200Vessels(benchmark::State& state) {
         sim::SetClock(now);
         flotilla::SendTelemetry();
     }
-    Unload();
+    benchsupport::Unload();
 }
 BENCHMARK(BM_SendTelemetry200Vessels);
 
@@ -158,13 +82,8 @@ BENCHMARK(BM_SendTelemetry200Vessels);
 const std::string& ConfigTree() {
     static std::string root;
     if (root.empty()) {
-        root = ScratchDir() + "/tree/config";
-        for (int d = 0; d < 40; ++d)
-            for (int s = 0; s < 10; ++s) {
-                std::string sub = root + "/Vendor" + std::to_string(d) + "/Sub" + std::to_string(s);
-                fs::create_directories(sub);
-                for (int f = 0; f < 50; ++f) std::ofstream(sub + "/Ship" + std::to_string(f) + ".cfg");
-            }
+        root = benchsupport::ScratchDir("telemetry-tree") + "/config";
+        benchsupport::WriteNestedTree(root);
     }
     return root;
 }

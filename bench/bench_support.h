@@ -1,5 +1,6 @@
-// bench/frame_support.h — shared by the frame and stall benchmarks: a scratch directory, a scripted IRC server
-// on 127.0.0.1 driven from the benchmark's own thread, a timed frame callback and frame-time statistics.
+// bench/bench_support.h — shared by the benchmarks: scratch directories, loading the module on the simulated host,
+// servers on 127.0.0.1 (one scripted from the benchmark's own thread, one that drops what it reads), a timed
+// frame callback and frame-time statistics.
 #pragma once
 
 #include <arpa/inet.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/entry.h"
@@ -25,15 +28,16 @@
 #include "sim/sim.h"
 #include "telemetry/format.h"
 
-namespace framebench {
+namespace benchsupport {
 
 namespace fs = std::filesystem;
 
-// A fresh scratch directory per name, removed at exit; the working directory is changed to it.
-inline std::string EnterScratch(const std::string& name) {
+// A fresh directory per name below one scratch directory of this run, which is removed at exit; the module's
+// log and settings stay out of the caller's working directory.
+inline std::string ScratchDir(const std::string& name) {
     static std::string base;
     if (base.empty()) {
-        char pattern[] = "/tmp/flotilla-framebench-XXXXXX";
+        char pattern[] = "/tmp/flotilla-bench-XXXXXX";
         if (!mkdtemp(pattern)) std::abort();
         base = pattern;
         std::atexit([] {
@@ -44,6 +48,12 @@ inline std::string EnterScratch(const std::string& name) {
     }
     std::string dir = base + "/" + name;
     fs::create_directories(dir);
+    return dir;
+}
+
+// The same, made the working directory.
+inline std::string EnterScratch(const std::string& name) {
+    std::string dir = ScratchDir(name);
     if (chdir(dir.c_str()) != 0) std::abort();
     return dir;
 }
@@ -57,6 +67,30 @@ inline void WriteFile(const std::string& path, const std::string& text) {
 // The settings file that points the module at 127.0.0.1:port under the given nickname.
 inline void WriteSettings(const std::string& nick, int port) {
     WriteFile("netMFD.ini", nick + " 0 0 CLIENT 127.0.0.1:" + std::to_string(port) + "\n");
+}
+
+// A configuration tree of 20,000 empty class files below configDir: 40 vendors of 10 folders of 50 files.
+inline void WriteNestedTree(const std::string& configDir) {
+    for (int d = 0; d < 40; ++d)
+        for (int s = 0; s < 10; ++s) {
+            std::string sub = configDir + "/Vendor" + std::to_string(d) + "/Sub" + std::to_string(s) + "/";
+            fs::create_directories(sub);
+            for (int f = 0; f < 50; ++f) std::ofstream(sub + "Ship" + std::to_string(f) + ".cfg");
+        }
+}
+
+// The module loaded on a fresh simulated host, with timestep as the host's frame callback.
+inline void Load(sim::TimestepFn timestep = &opcTimestep) {
+    sim::Reset();
+    sim::SetTimestep(timestep);
+    opcDLLInit(nullptr);
+}
+
+// Closes the page, unloads the module and clears the host.
+inline void Unload() {
+    sim::CloseDisplay(0);
+    opcDLLExit(nullptr);
+    sim::Reset();
 }
 
 // A listening socket on 127.0.0.1 and the one client it accepts. Everything runs on the caller's thread: the
@@ -134,6 +168,45 @@ private:
     std::string received_;
 };
 
+// A server on 127.0.0.1 that accepts one client on its own thread and reads and drops everything it sends.
+class DrainServer {
+public:
+    DrainServer() {
+        listen_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listen_, 4) != 0)
+            std::abort();
+        socklen_t len = sizeof a;
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            int c = accept(listen_, nullptr, nullptr);
+            client_ = c;
+            char buf[65536];
+            while (c >= 0 && recv(c, buf, sizeof buf, 0) > 0) {
+            }
+        });
+    }
+    // The module leaves its socket open at unload: the server ends the connection itself.
+    ~DrainServer() {
+        if (client_ >= 0) shutdown(client_, SHUT_RDWR);
+        shutdown(listen_, SHUT_RDWR);
+        close(listen_);
+        thread_.join();
+        if (client_ >= 0) close(client_);
+    }
+    DrainServer(const DrainServer&) = delete;
+    DrainServer& operator=(const DrainServer&) = delete;
+    int port() const { return port_; }
+
+private:
+    int listen_ = -1, port_ = 0;
+    std::atomic<int> client_{-1};
+    std::thread thread_;
+};
+
 // One frame's cost: wall-clock time on a steady clock, and the CPU time of the thread (which tells a frame
 // that worked long from one that was only preempted on a busy machine).
 struct FrameCost {
@@ -200,9 +273,10 @@ inline Stats Summarise(const std::vector<FrameCost>& frames) {
 
 const VECTOR3 kHome{6771000.0, 0.0, 0.0};
 
-inline OBJHANDLE AddShip(const std::string& name, VECTOR3 pos) {
+inline OBJHANDLE AddShip(const std::string& name, VECTOR3 pos, const char* body = "Earth") {
     sim::NewVessel v;
     v.name = name;
+    v.body = body;
     v.pos = pos;
     return sim::AddVessel(v);
 }
@@ -234,10 +308,25 @@ inline std::string JoinEchoes(const std::string& nick) {
     return ":irc.test 001 " + nick + " :Welcome\r\n" + prefix + "#ORBITER\r\n" + prefix + "#TELEMETRY\r\n";
 }
 
+// The module loaded as "pilot" with timestep as the frame callback, its vessel PilotShip at home, the page open
+// and connected to server, which welcomes it and echoes its joins; half a second later both channels are joined.
+inline void JoinAsPilot(ScriptedServer& server, sim::TimestepFn timestep = &opcTimestep) {
+    WriteSettings("pilot", server.port());
+    Load(timestep);
+    AddShip("PilotShip", kHome);
+    sim::OpenDisplay(0, 256, 220);
+    if (!flotilla::connected || !server.Accept()) std::abort();
+    server.Send(JoinEchoes("pilot"));
+    sim::SetClock(10.0);
+    sim::Advance(0.5);
+    server.Drain();
+    if (!flotilla::telemetryJoined) std::abort();
+}
+
 // Holds every timer except the poll, so that a frame does exactly what a benchmark asks of it.
 inline void HoldTimers(double now) {
     using namespace flotilla;
     thrustSendStamp = joinStamp = pingStamp = reconnectStamp = lastTelemetrySend = now;
 }
 
-}  // namespace framebench
+}  // namespace benchsupport
