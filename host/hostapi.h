@@ -139,7 +139,7 @@ protected:
 
 // ---- Host calls -----------------------------------------------------------------------------------------
 OAPIFUNC double oapiGetSysTime();                                         // seconds since the run began; never decreases
-OAPIFUNC int oapiRegisterMFDMode(MFDMODESPEC& spec);                      // returns the mode identifier
+OAPIFUNC int oapiRegisterMFDMode(MFDMODESPEC& modeSpec);                      // returns the mode identifier
 OAPIFUNC bool oapiUnregisterMFDMode(int mode);                            // removes a registered mode
 OAPIFUNC VESSEL* oapiGetFocusInterface();                                 // vessel with the input focus
 OAPIFUNC DWORD oapiGetVesselCount();                                      // number of vessels

@@ -40,16 +40,16 @@ double BodyRadius(OBJHANDLE body) {
     return b ? b->radius : 0.0;
 }
 
-OBJHANDLE AddVessel(const NewVessel& spec) {
-    detail::Body* body = BodyByName(spec.body.c_str());
-    if (!body || spec.name.empty() || ByName(spec.name.c_str())) return nullptr;
-    Record* r = NewRecord(spec.name, spec.cls, body, static_cast<UINT>(std::max(spec.ports, 0)));
-    r->status.position = spec.pos;
-    r->status.velocity = spec.vel;
-    r->status.orientation = spec.ori;
-    r->status.angularVelocity = spec.avel;
+OBJHANDLE AddVessel(const NewVessel& vessel) {
+    detail::Body* body = BodyByName(vessel.body.c_str());
+    if (!body || vessel.name.empty() || ByName(vessel.name.c_str())) return nullptr;
+    Record* r = NewRecord(vessel.name, vessel.cls, body, static_cast<UINT>(std::max(vessel.ports, 0)));
+    r->status.position = vessel.pos;
+    r->status.velocity = vessel.vel;
+    r->status.orientation = vessel.ori;
+    r->status.angularVelocity = vessel.avel;
     r->status.referenceBody = body;
-    if (spec.landed) Rest(r);
+    if (vessel.landed) Rest(r);
     return r;
 }
 

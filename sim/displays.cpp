@@ -45,9 +45,9 @@ void CloseAllDisplays() {
 
 // ---- host calls -----------------------------------------------------------------------------------------
 
-int oapiRegisterMFDMode(MFDMODESPEC& spec) {
+int oapiRegisterMFDMode(MFDMODESPEC& modeSpec) {
     World& w = W();
-    Mode m{w.nextModeId++, spec.name ? spec.name : "", spec.key, spec.msgproc};
+    Mode m{w.nextModeId++, modeSpec.name ? modeSpec.name : "", modeSpec.key, modeSpec.msgproc};
     w.modes.push_back(m);
     return m.id;
 }

@@ -81,7 +81,7 @@ struct NewVessel {
 };
 // Adds a vessel as a scenario does: no class-file check. Returns its handle (null if the name is taken
 // or the body is unknown). The first vessel added becomes the focus vessel. A landed vessel rests.
-OBJHANDLE AddVessel(const NewVessel& spec);
+OBJHANDLE AddVessel(const NewVessel& vessel);
 void SetFocus(OBJHANDLE vessel);
 void SetThrust(OBJHANDLE vessel, THGROUP_TYPE group, double level);  // level clamped to 0.0 .. 1.0
 // Docks port portA of a to port portB of b; false when a port is out of range or taken.

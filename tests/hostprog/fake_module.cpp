@@ -83,8 +83,8 @@ DLLCLBK void opcDLLInit(HINSTANCE handle) {
                   callbackTable[3] == reinterpret_cast<void*>(&opcFocusChanged) ? "ours" : "other");
     Record(buf);
     std::remove("flotilla.log");
-    static MFDMODESPEC spec = {"FlotillaMFD", 3, &FakeMsgProc};
-    modeId = oapiRegisterMFDMode(spec);
+    static MFDMODESPEC modeSpec = {"FlotillaMFD", 3, &FakeMsgProc};
+    modeId = oapiRegisterMFDMode(modeSpec);
 }
 
 DLLCLBK void opcDLLExit(HINSTANCE handle) {

@@ -44,8 +44,8 @@ protected:
         procCalls.clear();
         pagesAlive = 0;
         refuseOpen = false;
-        MFDMODESPEC spec{"TestMode", 3, &Proc};
-        mode_ = oapiRegisterMFDMode(spec);
+        MFDMODESPEC modeSpec{"TestMode", 3, &Proc};
+        mode_ = oapiRegisterMFDMode(modeSpec);
     }
     int mode_ = 0;
 };

@@ -17,11 +17,11 @@ TEST_F(SimTest, CircularOrbitReturnsToItsStartAfterTenPeriods) {
     const double mu = sim::BodyMu(sim::Body("Earth"));
     const double r = sim::BodyRadius(sim::Body("Earth")) + 400e3;
     const double v = std::sqrt(mu / r), incl = 51.6 * M_PI / 180.0;
-    sim::NewVessel spec;
-    spec.name = "ISS";
-    spec.pos = {r, 0, 0};
-    spec.vel = {0, v * std::cos(incl), v * std::sin(incl)};
-    OBJHANDLE h = sim::AddVessel(spec);
+    sim::NewVessel vessel;
+    vessel.name = "ISS";
+    vessel.pos = {r, 0, 0};
+    vessel.vel = {0, v * std::cos(incl), v * std::sin(incl)};
+    OBJHANDLE h = sim::AddVessel(vessel);
     sim::SetMotion(true);
 
     const double span = 10 * 2 * M_PI * std::sqrt(r * r * r / mu);
@@ -41,7 +41,7 @@ TEST_F(SimTest, CircularOrbitReturnsToItsStartAfterTenPeriods) {
     VECTOR3 end{s.position.x + s.velocity.x * tau + 0.5 * k * s.position.x * tau * tau,
                 s.position.y + s.velocity.y * tau + 0.5 * k * s.position.y * tau * tau,
                 s.position.z + s.velocity.z * tau + 0.5 * k * s.position.z * tau * tau};
-    double miss = Dist(end, spec.pos);
+    double miss = Dist(end, vessel.pos);
     std::printf("orbit: %ld frames, miss after ten periods %.4f m, radius within [%.3f, %.3f] m of start\n", frames, miss,
                 minR - r, maxR - r);
     EXPECT_LT(miss, 10.0);
@@ -76,12 +76,12 @@ TEST_F(SimTest, ThrustPushesAlongTheRotatedBodyAxis) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "group " << c.group << " ori " << c.ori.x << "," << c.ori.y << "," << c.ori.z);
         sim::Reset();
-        sim::NewVessel spec;
-        spec.name = "T";
-        spec.body = "Moon";
-        spec.pos = kDeepSpace;
-        spec.ori = c.ori;
-        OBJHANDLE t = sim::AddVessel(spec);
+        sim::NewVessel vessel;
+        vessel.name = "T";
+        vessel.body = "Moon";
+        vessel.pos = kDeepSpace;
+        vessel.ori = c.ori;
+        OBJHANDLE t = sim::AddVessel(vessel);
         sim::SetThrust(t, c.group, c.level);
         sim::SetMotion(true);
         sim::Advance(2.0);
@@ -165,12 +165,12 @@ TEST_F(SimTest, LandedVesselsRestAndFallingOnesLand) {
 TEST_F(SimTest, TheTimestepSeesTheFrameAlreadyMoved) {
     static OBJHANDLE v;
     static double seenX;
-    sim::NewVessel spec;
-    spec.name = "Mover";
-    spec.body = "Moon";
-    spec.pos = kDeepSpace;
-    spec.vel = {60, 0, 0};
-    v = sim::AddVessel(spec);
+    sim::NewVessel vessel;
+    vessel.name = "Mover";
+    vessel.body = "Moon";
+    vessel.pos = kDeepSpace;
+    vessel.vel = {60, 0, 0};
+    v = sim::AddVessel(vessel);
     sim::SetMotion(true);
     sim::SetTimestep([](double, double, double) { seenX = sim::Status(v).position.x; });
     sim::Frame();
