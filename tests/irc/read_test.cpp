@@ -28,6 +28,16 @@ std::string Sender(int i) { return "peer" + std::to_string(i % 7); }
 
 std::string WireLine(int i) { return ":" + Sender(i) + "!~p@127.0.0.1 PRIVMSG #Telemetry :" + Payload(i) + "\r\n"; }
 
+// The first count numbered lines as one stream, and the receiver calls they must become.
+std::string Stream(int count, Calls& expected) {
+    std::string stream;
+    for (int i = 0; i < count; ++i) {
+        stream += WireLine(i);
+        expected.push_back({Payload(i), Sender(i)});
+    }
+    return stream;
+}
+
 class Reads : public IrcModuleTest {
 protected:
     // Polls until the receiver has seen count calls or a second has passed.
@@ -56,12 +66,8 @@ TEST_F(Reads, EverySplitPointOfALinePair) {
 
 TEST_F(Reads, TwoThousandLinesCutAtRandomPoints) {
     ASSERT_TRUE(OpenAndAccept());
-    std::string stream;
     Calls expected;
-    for (int i = 0; i < 2000; ++i) {
-        stream += WireLine(i);
-        expected.push_back({Payload(i), Sender(i)});
-    }
+    std::string stream = Stream(2000, expected);
     std::mt19937 random(20040515);
     std::uniform_int_distribution<size_t> size(1, 700);
     for (size_t at = 0; at < stream.size();) {
@@ -75,12 +81,8 @@ TEST_F(Reads, TwoThousandLinesCutAtRandomPoints) {
 
 TEST_F(Reads, BurstLargerThanOneReadArrivesWhole) {
     ASSERT_TRUE(OpenAndAccept());
-    std::string stream;
     Calls expected;
-    for (int i = 0; i < 2000; ++i) {
-        stream += WireLine(i);
-        expected.push_back({Payload(i), Sender(i)});
-    }
+    std::string stream = Stream(2000, expected);
     // All at once: the module reads at most 4095 bytes a poll, so the reads cut lines wherever they fall.
     std::thread sender([&] { server_.Send(stream); });
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
