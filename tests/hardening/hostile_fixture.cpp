@@ -105,27 +105,4 @@ bool HostileTest::RunFrames(double seconds, const std::function<void()>& pump) {
     return true;
 }
 
-bool HostileTest::RunUntil(const std::function<bool()>& done, double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        sim::Frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-bool HostileTest::Logged(const std::string& piece) {
-    std::string quoted = "\"" + piece + "\"";
-    for (const std::string& l : LogLines())
-        if (l == quoted) return true;
-    return false;
-}
-
-bool HostileTest::ShowsRow(const std::string& text, COLORREF colour) {
-    for (const testsupport::Row& r : Rows())
-        if (r.text == text && r.colour == colour) return true;
-    return false;
-}
-
 }  // namespace hardening

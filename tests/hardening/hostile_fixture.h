@@ -52,10 +52,6 @@ protected:
     // answer their server's PINGs, flood). Records the longest frame. False as soon as the module is found
     // disconnected after a frame.
     bool RunFrames(double seconds, const std::function<void()>& pump = nullptr);
-    // Frames until done() holds; false when seconds of real time pass first.
-    bool RunUntil(const std::function<bool()>& done, double seconds);
-    bool Logged(const std::string& piece);
-    bool ShowsRow(const std::string& text, COLORREF colour);
 
     double maxFrameMs_ = 0.0;
     long frames_ = 0;

@@ -35,32 +35,10 @@ protected:
         dir_.Write("netMFD.ini", "pilot 0 0 x 127.0.0.1:" + std::to_string(server_->port()) + "\n");
         TelemetryCalls().clear();
     }
-    // Frames with short real pauses (the server answers in real time) until done() holds; false when
-    // seconds of real time pass first.
-    bool RunUntil(const std::function<bool()>& done, double seconds) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            sim::Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-    bool Logged(const std::string& piece) {
-        std::string quoted = "\"" + piece + "\"";
-        for (const std::string& l : LogLines())
-            if (l == quoted) return true;
-        return false;
-    }
     bool OpenAndJoin() {
         AddShip("GL-01");
         sim::OpenDisplay(0, 256, 220);
         return RunUntil([] { return flotilla::telemetryJoined; }, 10);
-    }
-    bool ShowsRow(const std::string& text, COLORREF colour) {
-        for (const testsupport::Row& r : Rows())
-            if (r.text == text && r.colour == colour) return true;
-        return false;
     }
 
     std::unique_ptr<testsupport::NgircdServer> server_;

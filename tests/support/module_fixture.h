@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/entry.h"
@@ -61,6 +64,30 @@ protected:
         for (const TextRun& r : s->runs)
             if (!r.text.empty()) rows.push_back(Row{r.colour, r.text});
         return rows;
+    }
+    // Whether a row with exactly this text and colour is shown.
+    bool ShowsRow(const std::string& text, COLORREF colour) {
+        for (const Row& r : Rows())
+            if (r.text == text && r.colour == colour) return true;
+        return false;
+    }
+    // Whether the log holds piece as a line of its own.
+    bool Logged(const std::string& piece) {
+        std::string quoted = "\"" + piece + "\"";
+        for (const std::string& l : LogLines())
+            if (l == quoted) return true;
+        return false;
+    }
+    // Frames with short real pauses until done() holds; false when seconds of real time pass first. For a
+    // real server, which answers in real time.
+    bool RunUntil(const std::function<bool()>& done, double seconds) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            sim::Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
     }
     std::vector<std::string> LogLines() {
         std::vector<std::string> lines;
