@@ -12,6 +12,7 @@
 #include "flight_host.h"
 #include "support/irc_client.h"
 #include "support/ngircd.h"
+#include "support/watched_server.h"
 
 namespace e2e {
 
@@ -27,16 +28,14 @@ inline ::testing::AssertionResult StartAndJoin(const std::vector<FlightHost*>& h
     return ::testing::AssertionSuccess();
 }
 
-// The next telemetry text a client sees from nick that contains part; empty on time-out.
-inline std::string SeenBy(testsupport::IrcClient& client, const std::string& nick, const std::string& part,
-                          int timeoutMs) {
-    Stopwatch clock;
-    while (clock.Seconds() * 1000 < timeoutMs) {
-        std::string line;
-        if (!client.WaitFor(part, 200, &line)) continue;
-        if (line.rfind(":" + nick + "!", 0) == 0) return line.substr(line.find(" :") + 2);
-    }
-    return "";
+// A user of the server on port, `behind` metres behind the orbit's reference point.
+inline FlightHost::Setup UserOn(int port, const std::string& nick, const std::string& vessel, double behind) {
+    FlightHost::Setup s;
+    s.nick = nick;
+    s.port = port;
+    s.vessel = vessel;
+    s.where = CircularOrbit(behind);
+    return s;
 }
 
 // First contact: a sends; b makes his copy of a and, forced by that first contact, answers; a makes hers and
@@ -54,32 +53,12 @@ inline ::testing::AssertionResult Meet(FlightHost& a, FlightHost& b, bool waitOu
     return ::testing::AssertionSuccess();
 }
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public testsupport::WatchedServerTest {
 protected:
-    void SetUp() override {
-        if (testsupport::NgircdServer::Program().empty()) GTEST_SKIP() << "ngircd is not installed";
-        ASSERT_TRUE(server_.Start()) << server_.error();
-        ASSERT_TRUE(watcher_.Connect(server_.port(), "watcher"));
-        ASSERT_TRUE(watcher_.Join("#TELEMETRY"));
-    }
-
     // A user on this test's server, `behind` metres behind the orbit's reference point.
     FlightHost::Setup User(const std::string& nick, const std::string& vessel, double behind) const {
-        FlightHost::Setup s;
-        s.nick = nick;
-        s.port = server_.port();
-        s.vessel = vessel;
-        s.where = CircularOrbit(behind);
-        return s;
+        return UserOn(server_.port(), nick, vessel, behind);
     }
-
-    // The next telemetry text the watcher sees from nick that contains part; empty on time-out.
-    std::string Seen(const std::string& nick, const std::string& part, int timeoutMs = 20000) {
-        return SeenBy(watcher_, nick, part, timeoutMs);
-    }
-
-    testsupport::NgircdServer server_;
-    testsupport::IrcClient watcher_;
 };
 
 // The separation of a host's own vessel from its copy of another user's vessel; -1 when either is missing.

@@ -39,27 +39,17 @@ protected:
         return false;
     }
 
-    FlightHost::Setup User(const std::string& nick, const NgircdServer& server, const std::string& vessel,
-                           double behind) const {
-        FlightHost::Setup s;
-        s.nick = nick;
-        s.port = server.port();
-        s.vessel = vessel;
-        s.where = CircularOrbit(behind);
-        return s;
-    }
-
     NgircdServer one_, two_;
     IrcClient watcher_, probe_;
 };
 
 TEST_F(NetworkTest, UsersOnLinkedServersFlyTogether) {
-    FlightHost alice(User("alice", one_, "GL-A", 4000)), bob(User("bob", two_, "GL-B", 0));
+    FlightHost alice(UserOn(one_.port(), "alice", "GL-A", 4000)), bob(UserOn(two_.port(), "bob", "GL-B", 0));
     ASSERT_TRUE(StartAndJoin({&alice, &bob}));
 
     // alice, on server one, sends: bob, on server two, makes his copy and answers across the link.
     ASSERT_TRUE(Meet(alice, bob));
-    EXPECT_FALSE(SeenBy(watcher_, "bob", ":!Earth ", 5000).empty());
+    EXPECT_FALSE(watcher_.TextFrom("bob", ":!Earth ", 5000).empty());
 
     // Relative both ways, each placed against the receiver's own vessel, one separation on both sides.
     size_t aliceFrom = alice.Log().size(), bobFrom = bob.Log().size();

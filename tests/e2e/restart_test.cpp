@@ -61,7 +61,7 @@ TEST_F(RestartTest, ExchangeResumesAfterTheServerComesBack) {
     // The exchange resumes where it stood: relative sends, each side's existing copy moved.
     size_t aliceFrom = alice.Log().size(), bobFrom = bob.Log().size();
     alice.Do("key 6");
-    EXPECT_FALSE(SeenBy(watcher, "alice", ":?bob ", 10000).empty());
+    EXPECT_FALSE(watcher.TextFrom("alice", ":?bob ", 10000).empty());
     EXPECT_GE(bob.WaitLog("Parsed: alice > bob (", bobFrom), 0) << bob.Dump();
     alice.Do("key 9");
     EXPECT_GE(alice.WaitLog("Parsed: bob > alice (", aliceFrom), 0) << alice.Dump();

@@ -101,6 +101,16 @@ bool IrcClient::WaitFor(const std::string& text, int timeoutMs, std::string* fou
     }
 }
 
+std::string IrcClient::TextFrom(const std::string& nick, const std::string& part, int timeoutMs) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < end) {
+        std::string line;
+        if (!WaitFor(part, 200, &line)) continue;
+        if (line.rfind(":" + nick + "!", 0) == 0) return line.substr(line.find(" :") + 2);
+    }
+    return "";
+}
+
 const std::vector<std::string>& IrcClient::Lines(int waitMs) {
     auto end = Clock::now() + std::chrono::milliseconds(waitMs);
     do {

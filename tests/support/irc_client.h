@@ -24,6 +24,9 @@ public:
     // Waits for a line that contains text, among the lines not yet matched by an earlier WaitFor; the
     // line is stored in *found when given. Server PINGs are answered meanwhile.
     bool WaitFor(const std::string& text, int timeoutMs = 5000, std::string* found = nullptr);
+    // The text of the next message from nick whose line contains part (what follows the first " :"), among
+    // the lines not yet matched; empty on time-out.
+    std::string TextFrom(const std::string& nick, const std::string& part, int timeoutMs);
     // Reads what has arrived within waitMs and returns every line received so far (without "\r\n").
     const std::vector<std::string>& Lines(int waitMs = 0);
     void Close();

@@ -9,10 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/irc_client.h"
-#include "support/ngircd.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/watched_server.h"
 
 namespace {
 
@@ -112,27 +111,7 @@ private:
     std::unique_ptr<ChildProcess> host_;
 };
 
-class TwoHostsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (testsupport::NgircdServer::Program().empty()) GTEST_SKIP() << "ngircd is not installed";
-        ASSERT_TRUE(server_.Start()) << server_.error();
-        ASSERT_TRUE(watcher_.Connect(server_.port(), "watcher"));
-        ASSERT_TRUE(watcher_.Join("#TELEMETRY"));
-    }
-    // The next telemetry text the watcher sees from nick that contains part; empty on time-out.
-    std::string Seen(const std::string& nick, const std::string& part, int timeoutMs = 20000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            std::string line;
-            if (!watcher_.WaitFor(part, 200, &line)) continue;
-            if (line.rfind(":" + nick + "!", 0) == 0) return line.substr(line.find(" :") + 2);
-        }
-        return "";
-    }
-    testsupport::NgircdServer server_;
-    testsupport::IrcClient watcher_;
-};
+class TwoHostsTest : public testsupport::WatchedServerTest {};
 
 TEST_F(TwoHostsTest, AliceAndBobFlyTogether) {
     // alice flies a ShuttleA, which bob's installation lacks; bob's DeltaGlider is known to both. 8 km apart.
