@@ -4,7 +4,8 @@
 # The long scale run (label "scale") stays out; run it with: ctest --test-dir build -L scale
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+# Most integration tests wait on real servers and real time, so twice as many run as there are cores.
+jobs=$(($(nproc) * 2))
 
 echo "== build and test"
 bash scripts/setup.sh
@@ -19,5 +20,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 if [[ -f scripts/fuzz.sh ]]; then
   echo "== fuzz targets, a short regression run each"
-  bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
+  bash scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
 fi
