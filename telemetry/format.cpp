@@ -71,6 +71,12 @@ bool ReadVectors(Reader& r, StateVectors& v) {
     return r.Vector(v.position) && r.Vector(v.velocity) && r.Vector(v.angularVelocity) && r.Vector(v.orientation);
 }
 
+// |v| <= limit, without squaring numbers so large that the square overflows.
+bool Within(const VECTOR3& v, double limit) {
+    if (std::fabs(v.x) > limit || std::fabs(v.y) > limit || std::fabs(v.z) > limit) return false;
+    return v.x * v.x + v.y * v.y + v.z * v.z <= limit * limit;
+}
+
 void Empty(char* out, int size) {
     if (size > 0) out[0] = 0;
 }
@@ -97,6 +103,7 @@ bool ParseStateMessage(const char* text, StateMessage& m) {
     Reader r(body);
     int firstCapacity = m.relative ? kReferenceFieldLength : kBodyFieldLength;
     if (!r.Token(m.first, firstCapacity) || !ReadVectors(r, m.vectors) || !r.Integer(m.stamp)) return false;
+    if (!Within(m.vectors.position, kMaxPosition) || !Within(m.vectors.velocity, kMaxSpeed)) return false;
     if (!tagged && !withColon) return r.Token(m.className, kClassNameLength);  // the token after the stamp
 
     if (!r.Token(m.placeholder, kPlaceholderLength) || !r.Token(m.vesselName, kVesselNameLength)) return false;
