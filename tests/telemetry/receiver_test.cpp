@@ -406,6 +406,77 @@ TEST_F(ReceiverTest, APeerCannotTakeTheUserVesselsByItsName) {
     EXPECT_NE(oapiGetVesselByName("Other"), nullptr);
 }
 
+// An installation without config/deltaglider.cfg: a peer flying a class we lack gets no copy, since the
+// host refuses the fallback class too.
+class NoFallbackClassTest : public ReceiverTest {
+protected:
+    void SetUpFiles() override {
+        dir_.Write("config/Shuttle.cfg", "ClassName = Shuttle\n");
+        dir_.Write("netMFD.ini", "alice 0 0 x 127.0.0.1:" + std::to_string(server_.port()) + "\n");
+    }
+    // The log since mark as one text (pieces joined as the console cut them), and how often part occurs in it.
+    std::string LogSince(size_t mark) {
+        std::string all;
+        std::vector<std::string> lines = LogLines();
+        for (size_t i = mark; i < lines.size(); ++i) all += lines[i].substr(1, lines[i].size() - 2);
+        return all;
+    }
+    static int Count(const std::string& all, const std::string& part) {
+        int n = 0;
+        for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1)) ++n;
+        return n;
+    }
+    std::vector<std::string> Records() {
+        std::vector<std::string> names;
+        for (int i = 0; i < 20; ++i)
+            if (const char* name = flotilla::RemoteVesselName(i)) names.push_back(name);
+        return names;
+    }
+};
+
+TEST_F(NoFallbackClassTest, UnknownClassTakesOneRecordAndIsReportedOnce) {
+    size_t mark = Mark();
+    for (int i = 0; i < 25; ++i) {
+        flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
+        Settle();
+    }
+    EXPECT_EQ(oapiGetVesselByName("mallory"), nullptr);
+    EXPECT_EQ(Records(), (std::vector<std::string>{"alice", "mallory"}));
+    std::string said = LogSince(mark);
+    EXPECT_EQ(Count(said, "No copy of mallory: no config for XR5 or deltaglider"), 1) << said;
+    EXPECT_EQ(Count(said, "Parsed: mallo"), 0) << said;
+    EXPECT_EQ(Count(said, "Forceupdate: forceabsolute set"), 1) << "only the first contact forces a send";
+
+    // A later peer with a class we have is recorded and followed as usual.
+    flotilla::HandleTelemetry(Abs(kBob, "ABS", "Shuttle").c_str(), "bob");
+    ASSERT_NE(oapiGetVesselByName("bob"), nullptr);
+    Settle();
+    EXPECT_EQ(Records(), (std::vector<std::string>{"alice", "mallory", "bob"}));
+    mark = Mark();
+    flotilla::HandleTelemetry(Abs(Plus(kBob, {0, 0, 10})).c_str(), "bob");
+    ExpectRows(RowsSince(mark), {{kDarkRed, "bob position error: 0.01km"}, {kDarkBlue, "Parsed: bob > Earth"}});
+    ExpectAt("bob", Plus(kBob, {0, 0, 10}));
+}
+
+TEST_F(NoFallbackClassTest, ClassFileAddedLaterMakesTheCopyAndARefusalIsNewsAgain) {
+    flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
+    Settle();
+    dir_.Write("config/XR5.cfg", "ClassName = XR5\n");
+    size_t mark = Mark();
+    flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
+    ASSERT_NE(oapiGetVesselByName("mallory"), nullptr);
+    EXPECT_EQ(RowsSince(mark).back().text, "Parsed: mallo > Earth");
+    // Landed, the copy is made anew from each absolute state; the host may refuse that too.
+    sim::SetLanded(oapiGetVesselByName("mallory"), true);
+    std::remove("config/XR5.cfg");
+    mark = Mark();
+    flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
+    flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
+    EXPECT_EQ(oapiGetVesselByName("mallory"), nullptr);
+    EXPECT_EQ(Count(LogSince(mark), "No copy of mallory: no config for XR5 or deltaglider"), 1) << LogSince(mark);
+    EXPECT_EQ(Count(LogSince(mark), "Parsed"), 0);
+}
+
 // Damaged or oversized state messages change nothing at all.
 TEST_F(ReceiverTest, DamagedStateMessagesAreRejectedWhole) {
     EstablishBob();
@@ -426,6 +497,11 @@ TEST_F(ReceiverTest, DamagedStateMessagesAreRejectedWhole) {
         "!Earth 1 2 3 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [REL:",
         "?" + std::string(256, 'a') + " 1 2 3 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider",
         "?alice 1 2 3 0 0 0 0 0 0 0 0 0 99999999999 deltaglider B :DeltaGlider",
+        // Absurd places and speeds: such a copy could never be measured again.
+        "!Earth 1e308 0 0 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [ABS]",
+        "!Earth 1234567890123456789012345678901 0 0 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [ABS]",
+        "!Earth 6771000 0 0 0 2000000 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [ABS]",
+        "?alice 20000000000000 0 0 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider",
     };
     for (const std::string& sender : {std::string("bob"), std::string("newcomer")}) {
         double error = flotilla::GetPositionError("bob");
