@@ -200,7 +200,7 @@ void HandleTelemetry(const char* text, const char* sender) {
         Undock(text, sender);
         return;
     case '*':
-        if (IsPollRequest(text)) RaiseForceUpdate("POLL request rec'd");
+        if (IsPollRequest(text)) AnswerPoll(sender);
         return;
     case '!':
     case '?':

@@ -18,6 +18,10 @@ bool IsThrusting();
 
 // Forced updates, polls and the docking watch.
 void RaiseForceUpdate(const char* reason);
+// A poll request from sender: a forced update, unless the same sender's last one was honoured within 10 s.
+void AnswerPoll(const char* sender);
+// True when a poll from sender is to be honoured now; it then counts as the sender's last one.
+bool HonourPoll(const char* sender);
 void RequestGlobalUpdate();
 void SendUndockNotice(const char* name);
 void CheckDocking();

@@ -64,7 +64,8 @@ TEST_F(FloodOnNgircd, CtcpPingFloodIsAnsweredAtAPaceWhileTelemetryKeepsFlowing) 
         for (int n = 0; n < kRequests; ++n)
             flooders[f]->Send("PRIVMSG pilot :\x01PING " + std::to_string(f * 1000 + n) + "\x01");
 
-    // 20 s of flood. The peer keeps flying (a state every second, moving away) and polls every 6 s.
+    // 20 s of flood. The peer keeps flying (a state every second, moving away) and polls every 5.5 s, of which
+    // one poll in two is honoured: one sender's polls count once in 10 s.
     double lastState = 0.0, lastPoll = 0.0;
     std::vector<double> ownStateArrivals;
     size_t seen = peer->Lines(0).size();
@@ -75,7 +76,7 @@ TEST_F(FloodOnNgircd, CtcpPingFloodIsAnsweredAtAPaceWhileTelemetryKeepsFlowing) 
             peer->Send("PRIVMSG #Telemetry :" + AbsoluteText({kHome.x, y, 0.0}));
             lastState = t;
         }
-        if (t - lastPoll >= 6.0) {
+        if (t - lastPoll >= 5.5) {
             peer->Send("PRIVMSG #Telemetry :*POLL");
             lastPoll = t;
         }
@@ -98,8 +99,8 @@ TEST_F(FloodOnNgircd, CtcpPingFloodIsAnsweredAtAPaceWhileTelemetryKeepsFlowing) 
     EXPECT_LE(replies, 5 + static_cast<int>(elapsed) + 1 + kWaitingLines);
     EXPECT_GE(replies, 5) << "requests are still answered";
 
-    // Our state reached the peer after each of its polls, to the end of the flood.
-    EXPECT_GE(ownStateArrivals.size(), 3u);
+    // Our state reached the peer after each of its honoured polls, to the end of the flood.
+    EXPECT_GE(ownStateArrivals.size(), 2u);
     ASSERT_FALSE(ownStateArrivals.empty());
     EXPECT_GT(ownStateArrivals.back(), elapsed - 8.0);
     // And the peer's states still reached us: its copy has moved on from where the flood found it.
@@ -130,7 +131,8 @@ TEST_F(FloodOnNgircd, PollFloodGetsStatesNoCloserThanOneAndAHalfSecondsApart) {
     for (size_t i = from; i < SentLines().size(); ++i)
         if (SentLines()[i].text.rfind("PRIVMSG #telemetry :!", 0) == 0) states.push_back(SentLines()[i].at);
     std::printf("[ polls    ] %zu absolute states sent in 12 s; longest frame %.3f ms\n", states.size(), maxFrameMs_);
-    EXPECT_GE(states.size(), 4u) << "polls are served";
+    // Each poller is honoured once in 10 s: at the start and again after 10 s.
+    EXPECT_GE(states.size(), 2u) << "polls are served";
     for (size_t i = 1; i < states.size(); ++i) EXPECT_GE(states[i] - states[i - 1], 1.5) << i;
     // The pollers see them (the last one may still be on its way).
     int seen = 0;
