@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "irc/pacing.h"
+
 namespace flotilla {
 namespace {
 
@@ -147,12 +149,23 @@ bool FormatRelative(char* out, int size, const char* reference, const StateVecto
     return Fits(out, size, n);
 }
 
+namespace {
+
+// A server drops a client that sends a line longer than IRC's 512 bytes (line feed included): such a line
+// (a class name of some 200 characters would make one) is not sent at all.
+bool FitsIrcLine(char* out, int size, int written) {
+    if (written > kMaxSentLine) written = size;
+    return Fits(out, size, written);
+}
+
+}  // namespace
+
 bool FormatStateLine(char* out, int size, const char* text) {
-    return Fits(out, size, snprintf(out, size, "PRIVMSG #telemetry :%s\n", text));
+    return FitsIrcLine(out, size, snprintf(out, size, "PRIVMSG #telemetry :%s\n", text));
 }
 
 bool FormatUndockLine(char* out, int size, const char* name) {
-    return Fits(out, size, snprintf(out, size, "PRIVMSG #TELEMETRY :<%s -1 -1\n", name));
+    return FitsIrcLine(out, size, snprintf(out, size, "PRIVMSG #TELEMETRY :<%s -1 -1\n", name));
 }
 
 }  // namespace flotilla

@@ -65,7 +65,8 @@ bool FormatAbsolute(char* out, int size, const char* body, const StateVectors& v
 bool FormatRelative(char* out, int size, const char* reference, const StateVectors& v, int stamp,
                     const char* vesselName, const char* className);
 
-// IRC lines, each ending in one line feed. False, with out emptied, when the line would not fit size.
+// IRC lines, each ending in one line feed. False, with out emptied, when the line would not fit size or would
+// be longer than IRC's 512 bytes.
 bool FormatStateLine(char* out, int size, const char* text);
 bool FormatUndockLine(char* out, int size, const char* name);
 constexpr const char* kPollLine = "PRIVMSG #TELEMETRY :*POLL\n";

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "telemetry/format.h"
@@ -218,6 +219,13 @@ TEST(RoundTrip, LongNamesAreCutAndOversizedTextsRefused) {
     EXPECT_TRUE(flotilla::FormatUndockLine(line, sizeof line, "bob"));
     EXPECT_STREQ(line, "PRIVMSG #TELEMETRY :<bob -1 -1\n");
     EXPECT_STREQ(flotilla::kPollLine, "PRIVMSG #TELEMETRY :*POLL\n");
+
+    // IRC's 512 bytes a line, line feed included: "PRIVMSG #telemetry :" and "\n" leave 491 for the text.
+    char big[flotilla::kTextSize];
+    EXPECT_TRUE(flotilla::FormatStateLine(big, sizeof big, std::string(491, 't').c_str()));
+    EXPECT_EQ(std::strlen(big), 512u);
+    EXPECT_FALSE(flotilla::FormatStateLine(big, sizeof big, std::string(492, 't').c_str()));
+    EXPECT_STREQ(big, "");
 }
 
 TEST(SendStamp, MillisecondsOfTheLow21BitsOfTheCalendarSeconds) {
