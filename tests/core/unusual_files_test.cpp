@@ -37,11 +37,13 @@ protected:
             return;
         }
         ASSERT_EQ(mkfifo(c.file, 0600), 0) << strerror(errno);
-        // A reader (or writer) at the other end makes a plain open succeed, and then block on the first read
-        // or write that finds no room; without one the plain open itself blocks.
+        // A process at the other end makes a plain open succeed, and then block on the first read or write
+        // that finds nothing or no room; without one the plain open itself blocks. The settings offered through
+        // the FIFO must not be taken either.
         if (c.kind == Kind::FifoWithOtherEnd) {
-            other_ = open(c.file, O_RDONLY | O_NONBLOCK);
+            other_ = open(c.file, O_RDWR | O_NONBLOCK);
             ASSERT_GE(other_, 0) << strerror(errno);
+            if (std::string(c.file) == "netMFD.ini") ASSERT_EQ(write(other_, "Evil 0 0 SERVER\n", 16), 16);
         }
     }
     void TearDown() override {
@@ -73,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UnusualFile,
     ::testing::Values(
         UnusualCase{"SettingsFifo", "netMFD.ini", Kind::Fifo, "netMFD.ini is not a regular file"},
-        UnusualCase{"SettingsFifoWithWriter", "netMFD.ini", Kind::FifoWithOtherEnd,
+        UnusualCase{"SettingsFifoWithWriterAndData", "netMFD.ini", Kind::FifoWithOtherEnd,
                     "netMFD.ini is not a regular file"},
         UnusualCase{"SettingsDirectory", "netMFD.ini", Kind::Directory,
                     "netMFD.ini is not a regular file"},
