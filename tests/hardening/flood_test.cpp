@@ -140,5 +140,53 @@ TEST_F(FloodOnNgircd, PollFloodGetsStatesNoCloserThanOneAndAHalfSecondsApart) {
     EXPECT_GE(seen, static_cast<int>(states.size()) - 1);
 }
 
+// One peer polls every second; another flies on and sends its state every 2 s. Each of that peer's 10 s has
+// states applied to its copy: the poller's forced updates no longer keep every state message out.
+TEST_F(FloodOnNgircd, PollFloodFromOnePeerLeavesAnotherPeerHeard) {
+    ASSERT_TRUE(OpenAndJoin()) << server_->Log();
+    auto clients = Clients(server_->port(), {"peer", "poller"});
+    ASSERT_EQ(clients.size(), 2u);
+    IrcClient* peer = clients[0].get();
+    IrcClient* poller = clients[1].get();
+    double y = 200000.0;
+    peer->Send("PRIVMSG #Telemetry :" + AbsoluteText({kHome.x, y, 0.0}));
+    ASSERT_TRUE(RunUntil([] { return oapiGetVesselByName("peer") != nullptr; }, 5)) << "no copy of the peer";
+    ASSERT_TRUE(RunFrames(4.0, [&] { peer->Lines(0); }));  // the forced update of first contact is over
+
+    auto start = Clock::now();
+    double lastState = -2.0, lastPoll = -1.0;
+    size_t logSeen = LogLines().size();
+    std::vector<double> applied;
+    int skipped = 0;
+    bool stayed = RunFrames(30.0, [&] {
+        double t = SecondsSince(start);
+        if (t - lastPoll >= 1.0) {
+            poller->Send("PRIVMSG #Telemetry :*POLL");
+            lastPoll = t;
+        }
+        if (t - lastState >= 2.0) {
+            y += 1000.0;
+            peer->Send("PRIVMSG #Telemetry :" + AbsoluteText({kHome.x, y, 0.0}));
+            lastState = t;
+        }
+        peer->Lines(0);
+        poller->Lines(0);
+        std::vector<std::string> log = LogLines();
+        for (; logSeen < log.size(); ++logSeen) {
+            if (log[logSeen] == "\"Parsed: peer > Earth\"") applied.push_back(t);
+            if (log[logSeen] == "\"Skipping telem from peer\"") ++skipped;
+        }
+    });
+    EXPECT_TRUE(stayed) << server_->Log();
+    std::printf("[ polls    ] one poller every 1 s: %zu of the peer's states applied, %d skipped in 30 s\n",
+                applied.size(), skipped);
+    for (double window = 0.0; window < 30.0; window += 10.0) {
+        int in = 0;
+        for (double t : applied) in += t >= window && t < window + 10.0;
+        EXPECT_GE(in, 1) << "nothing of the peer's applied between " << window << " and " << window + 10.0 << " s";
+    }
+    EXPECT_GT(sim::Status(oapiGetVesselByName("peer")).position.y, 210000.0) << "the copy followed";
+}
+
 }  // namespace
 }  // namespace hardening
