@@ -38,8 +38,9 @@ void Start() {
     ResetState();
     ResetTelemetry();
     ResetIrc();
-    ReadSettings();
+    // The log is emptied first, so that what reading the settings reports stays in it.
     ResetLog();
+    ReadSettings();
 }
 
 void Stop() {

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "core/state.h"
+#include "platform/file.h"
 
 namespace flotilla {
 namespace {
@@ -98,8 +99,13 @@ void ParseSettings(const char* text, unsigned long len) {
 }
 
 void ReadSettings(const char* path) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return;
+    // Never waits: a FIFO or device here would otherwise hold the host's start-up for ever.
+    FileOpenResult why = kFileOpened;
+    FILE* f = OpenRegularFile(path, kFileRead, &why);
+    if (!f) {
+        if (why == kFileNotRegular) SayAtStart(kWhite, "%s is not a regular file", path);
+        return;
+    }
     char text[kMaxSettingsBytes];
     size_t len = fread(text, 1, sizeof text, f);
     fclose(f);

@@ -4,6 +4,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include "mfd/console.h"
 #include "mfd/flotilla_mfd.h"
 
 namespace flotilla {
@@ -66,6 +67,25 @@ void Say(COLORREF colour, const char* format, ...) {
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
     consoleMfd->AddLine(text, colour);
+}
+
+void SayAtStart(COLORREF colour, const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (consoleMfd) {
+        consoleMfd->AddLine(text, colour);
+        return;
+    }
+    SplitPieces(
+        text, colour,
+        [](void*, const char* piece, COLORREF c) {
+            StorePiece(piece, c);
+            LogPiece(piece);
+        },
+        nullptr);
 }
 
 }  // namespace flotilla

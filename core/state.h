@@ -42,6 +42,14 @@ void Say(COLORREF colour, const char* format, ...)
 #endif
     ;
 
+// Console output at module start, when no display object exists yet: the line goes straight into the shared
+// scroll-back and the log, so that the first page shows it. Through consoleMfd when one exists.
+void SayAtStart(COLORREF colour, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
 // Console colours (0x00BBGGRR).
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kYellow = 0x00FFFF;

@@ -5,20 +5,27 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "irc/pacing.h"
+
 namespace flotilla {
 
 namespace {
 
 bool HasLineBreak(const char* text) { return strpbrk(text, "\r\n") != nullptr; }
 
-// Formats one whole line; false when it was cut (a cut line would lose its line feed and run into the next).
+// IRC takes lines of at most 512 bytes, the line end included: a longer reply (a PONG to a huge PING, say)
+// would be cut by the server, or cost us the connection.
+bool FitsIrcLine(int length) { return length <= kMaxSentLine; }
+
+// Formats one whole line; false when it was cut (a cut line would lose its line feed and run into the next)
+// or is longer than IRC allows.
 bool FormatWhole(char* out, int size, const char* format, ...) {
     if (!out || size <= 0) return false;
     va_list args;
     va_start(args, format);
     int n = vsnprintf(out, static_cast<size_t>(size), format, args);
     va_end(args);
-    if (n < 0 || n >= size) {
+    if (n < 0 || n >= size || !FitsIrcLine(n)) {
         out[0] = '\0';
         return false;
     }

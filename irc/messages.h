@@ -9,8 +9,9 @@ constexpr const char* kUserLine = "USER Orbiteer X X FlotillaMFD\n";
 constexpr const char* kJoinTelemetryLine = "JOIN #Telemetry\n";
 constexpr const char* kPartTelemetryLine = "PART #Telemetry\n";
 
-// Every builder returns false, leaving nothing to send, when the line would not fit whole or when text it
-// copies from elsewhere holds a line break: one reply is one line, always.
+// Every builder returns false, leaving nothing to send, when the line would not fit whole, would be longer
+// than IRC's 512 bytes (line feed included), or when text it copies from elsewhere holds a line break: one
+// reply is one line, always.
 bool FormatNick(char* out, int size, const char* nick);
 // "PONG :arg\n" for the server's "PING :arg" (l without its line end).
 bool FormatPong(char* out, int size, const char* pingLine);

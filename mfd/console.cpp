@@ -4,6 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/state.h"
+#include "platform/file.h"
+
 namespace flotilla {
 
 char consoleLines[kConsoleSlots][kConsoleSlotSize];
@@ -16,13 +19,19 @@ void ResetConsole() {
     consoleCount = 0;
 }
 
+// The log is opened for each piece and never waits: a FIFO or device in its place is left alone (at start-up
+// a console line says so), since writing to one can block the frame for ever.
 void ResetLog() {
-    FILE* f = fopen(kLogFile, "w");
-    if (f) fclose(f);
+    FileOpenResult why = kFileOpened;
+    FILE* f = OpenRegularFile(kLogFile, kFileTruncate, &why);
+    if (f)
+        fclose(f);
+    else if (why == kFileNotRegular)
+        SayAtStart(kWhite, "%s is not a regular file", kLogFile);
 }
 
 void LogPiece(const char* piece) {
-    FILE* f = fopen(kLogFile, "a");
+    FILE* f = OpenRegularFile(kLogFile, kFileAppend, nullptr);
     if (!f) return;
     fprintf(f, "\"%s\"\n", piece);
     fclose(f);

@@ -16,7 +16,6 @@
 namespace flotilla {
 namespace {
 
-constexpr const char* kConfigDir = "config";
 constexpr const char* kFallbackClass = "deltaglider";
 constexpr int kPrefixLength = 7;  // "config\"
 constexpr int kEntryNameSize = 128;

@@ -3,6 +3,7 @@
 
 namespace flotilla {
 
+constexpr const char* kConfigDir = "config";  // the host's vessel configuration directory
 constexpr int kClassTargetSize = 128;  // "config\<class>.cfg" in small letters, terminator included
 
 // Builds the small-letter target "config\<cls>.cfg"; false when it would not fit kClassTargetSize.

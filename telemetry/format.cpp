@@ -12,6 +12,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "irc/pacing.h"
+
 namespace flotilla {
 namespace {
 
@@ -71,6 +73,12 @@ bool ReadVectors(Reader& r, StateVectors& v) {
     return r.Vector(v.position) && r.Vector(v.velocity) && r.Vector(v.angularVelocity) && r.Vector(v.orientation);
 }
 
+// |v| <= limit, without squaring numbers so large that the square overflows.
+bool Within(const VECTOR3& v, double limit) {
+    if (std::fabs(v.x) > limit || std::fabs(v.y) > limit || std::fabs(v.z) > limit) return false;
+    return v.x * v.x + v.y * v.y + v.z * v.z <= limit * limit;
+}
+
 void Empty(char* out, int size) {
     if (size > 0) out[0] = 0;
 }
@@ -97,6 +105,7 @@ bool ParseStateMessage(const char* text, StateMessage& m) {
     Reader r(body);
     int firstCapacity = m.relative ? kReferenceFieldLength : kBodyFieldLength;
     if (!r.Token(m.first, firstCapacity) || !ReadVectors(r, m.vectors) || !r.Integer(m.stamp)) return false;
+    if (!Within(m.vectors.position, kMaxPosition) || !Within(m.vectors.velocity, kMaxSpeed)) return false;
     if (!tagged && !withColon) return r.Token(m.className, kClassNameLength);  // the token after the stamp
 
     if (!r.Token(m.placeholder, kPlaceholderLength) || !r.Token(m.vesselName, kVesselNameLength)) return false;
@@ -140,12 +149,23 @@ bool FormatRelative(char* out, int size, const char* reference, const StateVecto
     return Fits(out, size, n);
 }
 
+namespace {
+
+// A server drops a client that sends a line longer than IRC's 512 bytes (line feed included): such a line
+// (a class name of some 200 characters would make one) is not sent at all.
+bool FitsIrcLine(char* out, int size, int written) {
+    if (written > kMaxSentLine) written = size;
+    return Fits(out, size, written);
+}
+
+}  // namespace
+
 bool FormatStateLine(char* out, int size, const char* text) {
-    return Fits(out, size, snprintf(out, size, "PRIVMSG #telemetry :%s\n", text));
+    return FitsIrcLine(out, size, snprintf(out, size, "PRIVMSG #telemetry :%s\n", text));
 }
 
 bool FormatUndockLine(char* out, int size, const char* name) {
-    return Fits(out, size, snprintf(out, size, "PRIVMSG #TELEMETRY :<%s -1 -1\n", name));
+    return FitsIrcLine(out, size, snprintf(out, size, "PRIVMSG #TELEMETRY :<%s -1 -1\n", name));
 }
 
 }  // namespace flotilla

@@ -19,6 +19,11 @@ constexpr int kBodyNameSize = 49;          // the sender's store for the referen
 
 constexpr const char* kClassPlaceholder = "deltaglider";
 
+// Largest accepted magnitudes of a received position (far beyond the planets) and velocity. A copy placed
+// further out could never be measured again, so each of its sender's messages would force a send from us.
+constexpr double kMaxPosition = 1e13;  // m
+constexpr double kMaxSpeed = 1e6;      // m/s
+
 // The four numbers vectors of a state message, in the order they travel.
 struct StateVectors {
     VECTOR3 position;
@@ -41,7 +46,8 @@ struct StateMessage {
 };
 
 // Reads a state message, text beginning with '!' or '?'. Rejects it whole (false) when the template chosen by
-// its content does not read completely, a number is not finite or a token is longer than its capacity.
+// its content does not read completely, a number is not finite, a token is longer than its capacity, or the
+// position or velocity (differences, in a relative message) is longer than kMaxPosition or kMaxSpeed.
 bool ParseStateMessage(const char* text, StateMessage& message);
 
 // Reads an undock notice, text beginning with '<': the name is all that is used; false without one or when
@@ -59,7 +65,8 @@ bool FormatAbsolute(char* out, int size, const char* body, const StateVectors& v
 bool FormatRelative(char* out, int size, const char* reference, const StateVectors& v, int stamp,
                     const char* vesselName, const char* className);
 
-// IRC lines, each ending in one line feed. False, with out emptied, when the line would not fit size.
+// IRC lines, each ending in one line feed. False, with out emptied, when the line would not fit size or would
+// be longer than IRC's 512 bytes.
 bool FormatStateLine(char* out, int size, const char* text);
 bool FormatUndockLine(char* out, int size, const char* name);
 constexpr const char* kPollLine = "PRIVMSG #TELEMETRY :*POLL\n";

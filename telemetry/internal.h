@@ -6,5 +6,6 @@ namespace flotilla {
 void ResetRemoteTable();  // remote_table.cpp
 void ResetDockSlots();    // force_update.cpp
 void ResetReceiver();     // receiver.cpp: forceAbsoluteNick
+void ResetPollLimit();    // poll_limit.cpp
 
 }  // namespace flotilla

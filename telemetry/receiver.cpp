@@ -84,17 +84,17 @@ void ReplaceStaleCopy(const char* sender, char* className, const VESSELSTATUS& w
     }
 }
 
+// A copy the host refused to create was reported once; its messages are then not "Parsed".
 void ApplyAbsolute(const StateMessage& m, const char* sender, char* className, const VESSELSTATUS& ws) {
     OBJHANDLE h = oapiGetVesselByName(sender);
     VESSEL* copy = h ? oapiGetVesselInterface(h) : nullptr;
     if (!copy) {
-        AddRemoteVessel(sender, className, ws);
+        if (!AddRemoteVessel(sender, className, ws)) return;
     } else if (copy->GroundContact()) {
         // Resting on the ground, a copy is not moved but made anew; the tracked vessel may be this one, and
         // TrackedVessel() notices that it is gone.
         oapiDeleteVessel(h, nullptr);
-        ResolveVesselClass(className);
-        oapiCreateVessel(sender, className, ws);
+        if (!CreateRemoteCopy(sender, className, ws)) return;
     } else {
         copy->DefSetState(&ws);
     }
@@ -103,10 +103,11 @@ void ApplyAbsolute(const StateMessage& m, const char* sender, char* className, c
 
 void ApplyRelative(const StateMessage& m, const char* sender, char* className, const VESSELSTATUS& ws) {
     VESSEL* copy = VesselNamed(sender);
-    if (!copy)
-        AddRemoteVessel(sender, className, ws);
-    else
+    if (!copy) {
+        if (!AddRemoteVessel(sender, className, ws)) return;
+    } else {
         copy->DefSetState(&ws);
+    }
     if (Same(m.first, nickname)) {
         VESSEL* tracked = TrackedVessel();
         double d = tracked ? DistanceToVessel(tracked->GetName(), ws) : -1.0;
@@ -199,7 +200,7 @@ void HandleTelemetry(const char* text, const char* sender) {
         Undock(text, sender);
         return;
     case '*':
-        if (IsPollRequest(text)) RaiseForceUpdate("POLL request rec'd");
+        if (IsPollRequest(text)) AnswerPoll(sender);
         return;
     case '!':
     case '?':

@@ -1,11 +1,13 @@
 // telemetry/remote_table.cpp — remoteVessels: the remote users whose vessels this module mirrors.
 //
-// Records are taken in index order and never released; names need not be unique, and every lookup takes the
-// lowest-indexed record of a name.
+// Records are taken in index order and never released. A name has at most one record: a peer whose copy the
+// host will not create would otherwise take a new record with each of its messages until the table is full.
 #include <stdio.h>
 #include <string.h>
 
 #include "core/state.h"
+#include "telemetry/class_resolve.h"
+#include "telemetry/format.h"
 #include "telemetry/internal.h"
 #include "telemetry/telemetry.h"
 
@@ -14,6 +16,7 @@ namespace {
 
 struct RemoteVessel {
     bool active;
+    bool refusalShown;  // the host's refusal to create this copy is on the console already
     char name[kNameLength + 1];
     double positionError;  // metres; -1.0 when measured while no such vessel existed
 };
@@ -32,6 +35,7 @@ RemoteVessel* Find(const char* name) {
 void ResetRemoteTable() {
     for (RemoteVessel& r : remoteVessels) {
         r.active = false;
+        r.refusalShown = false;
         r.name[0] = 0;
         r.positionError = 0.0;
     }
@@ -39,19 +43,43 @@ void ResetRemoteTable() {
 
 bool IsRemoteVessel(const char* name) { return Find(name) != nullptr; }
 
-void AddRemoteVessel(const char* name, char* className, const VESSELSTATUS& state) {
-    if (!name) return;
-    if (className) {
-        ResolveVesselClass(className);
-        oapiCreateVessel(name, className, state);
+bool CreateRemoteCopy(const char* name, char* className, const VESSELSTATUS& state) {
+    if (!name || !className) return false;
+    char asked[kClassNameLength + 1];
+    snprintf(asked, sizeof asked, "%s", className);
+    ResolveVesselClass(className);
+    if (oapiCreateVessel(name, className, state)) {
+        if (RemoteVessel* r = Find(name)) r->refusalShown = false;  // a later refusal is news again
+        return true;
     }
-    for (RemoteVessel& r : remoteVessels) {
-        if (r.active) continue;
-        r.active = true;
-        snprintf(r.name, sizeof r.name, "%s", name);
-        return;
+    // Said once per peer: the peer's every message tries again, so that a class file added during the run
+    // counts at once.
+    RemoteVessel* r = Find(name);
+    if (r && r->refusalShown) return false;
+    if (r) r->refusalShown = true;
+    if (HasClassFile(kConfigDir, className))
+        Say(kOlive, "No copy of %s: host refused class %s", name, className);
+    else if (strcmp(asked, className) != 0)
+        Say(kOlive, "No copy of %s: no config for %s or %s", name, asked, className);
+    else
+        Say(kOlive, "No copy of %s: no config for %s", name, asked);
+    return false;
+}
+
+bool AddRemoteVessel(const char* name, char* className, const VESSELSTATUS& state) {
+    if (!name) return false;
+    // Recorded before the copy is made, so that a refusal is said once and the record remembers it.
+    if (!Find(name)) {
+        for (RemoteVessel& r : remoteVessels) {
+            if (r.active) continue;
+            r.active = true;
+            r.refusalShown = false;
+            snprintf(r.name, sizeof r.name, "%s", name);
+            break;
+        }
+        // A full table records nothing; the copy is still made.
     }
-    // A full table records nothing; a vessel created above stays in the simulation.
+    return className ? CreateRemoteCopy(name, className, state) : true;
 }
 
 void SetPositionError(const char* name, double metres) {

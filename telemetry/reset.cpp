@@ -8,6 +8,7 @@ void ResetTelemetry() {
     ResetRemoteTable();
     ResetDockSlots();
     ResetReceiver();
+    ResetPollLimit();
 }
 
 }  // namespace flotilla

@@ -18,14 +18,23 @@ bool IsThrusting();
 
 // Forced updates, polls and the docking watch.
 void RaiseForceUpdate(const char* reason);
+// A poll request from sender: a forced update, unless the same sender's last one was honoured within 10 s.
+void AnswerPoll(const char* sender);
+// True when a poll from sender is to be honoured now; it then counts as the sender's last one.
+bool HonourPoll(const char* sender);
 void RequestGlobalUpdate();
 void SendUndockNotice(const char* name);
 void CheckDocking();
 
 // Remote vessel table.
 bool IsRemoteVessel(const char* name);
-// className may be null (record only); otherwise a writable buffer of at least 256 bytes.
-void AddRemoteVessel(const char* name, char* className, const VESSELSTATUS& state);
+// Records name (once: a recorded name keeps its one record) and, when className is given, creates its copy.
+// className may be null (record only); otherwise a writable buffer of at least 256 bytes, left holding the
+// class actually used. False when the host refused the copy.
+bool AddRemoteVessel(const char* name, char* className, const VESSELSTATUS& state);
+// Creates the copy called name with the resolved class, without touching the table. A refusal by the host is
+// said on the console once for a recorded name (every time for one without a record); false then.
+bool CreateRemoteCopy(const char* name, char* className, const VESSELSTATUS& state);
 void SetPositionError(const char* name, double metres);
 double GetPositionError(const char* name);
 // Walking the table in index order: the name of record index, or null when it is not in use.

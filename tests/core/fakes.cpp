@@ -81,7 +81,7 @@ void RequestGlobalUpdate() { fakes::Note("RequestGlobalUpdate"); }
 void SendUndockNotice(const char*) {}
 void CheckDocking() { fakes::Note("CheckDocking"); }
 bool IsRemoteVessel(const char*) { return false; }
-void AddRemoteVessel(const char*, char*, const VESSELSTATUS&) {}
+bool AddRemoteVessel(const char*, char*, const VESSELSTATUS&) { return true; }
 void SetPositionError(const char*, double) {}
 double GetPositionError(const char*) { return -1.0; }
 const char* RemoteVesselName(int) { return nullptr; }

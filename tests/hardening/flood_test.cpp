@@ -64,7 +64,8 @@ TEST_F(FloodOnNgircd, CtcpPingFloodIsAnsweredAtAPaceWhileTelemetryKeepsFlowing) 
         for (int n = 0; n < kRequests; ++n)
             flooders[f]->Send("PRIVMSG pilot :\x01PING " + std::to_string(f * 1000 + n) + "\x01");
 
-    // 20 s of flood. The peer keeps flying (a state every second, moving away) and polls every 6 s.
+    // 20 s of flood. The peer keeps flying (a state every second, moving away) and polls every 5.5 s, of which
+    // one poll in two is honoured: one sender's polls count once in 10 s.
     double lastState = 0.0, lastPoll = 0.0;
     std::vector<double> ownStateArrivals;
     size_t seen = peer->Lines(0).size();
@@ -75,7 +76,7 @@ TEST_F(FloodOnNgircd, CtcpPingFloodIsAnsweredAtAPaceWhileTelemetryKeepsFlowing) 
             peer->Send("PRIVMSG #Telemetry :" + AbsoluteText({kHome.x, y, 0.0}));
             lastState = t;
         }
-        if (t - lastPoll >= 6.0) {
+        if (t - lastPoll >= 5.5) {
             peer->Send("PRIVMSG #Telemetry :*POLL");
             lastPoll = t;
         }
@@ -98,8 +99,8 @@ TEST_F(FloodOnNgircd, CtcpPingFloodIsAnsweredAtAPaceWhileTelemetryKeepsFlowing) 
     EXPECT_LE(replies, 5 + static_cast<int>(elapsed) + 1 + kWaitingLines);
     EXPECT_GE(replies, 5) << "requests are still answered";
 
-    // Our state reached the peer after each of its polls, to the end of the flood.
-    EXPECT_GE(ownStateArrivals.size(), 3u);
+    // Our state reached the peer after each of its honoured polls, to the end of the flood.
+    EXPECT_GE(ownStateArrivals.size(), 2u);
     ASSERT_FALSE(ownStateArrivals.empty());
     EXPECT_GT(ownStateArrivals.back(), elapsed - 8.0);
     // And the peer's states still reached us: its copy has moved on from where the flood found it.
@@ -130,12 +131,61 @@ TEST_F(FloodOnNgircd, PollFloodGetsStatesNoCloserThanOneAndAHalfSecondsApart) {
     for (size_t i = from; i < SentLines().size(); ++i)
         if (SentLines()[i].text.rfind("PRIVMSG #telemetry :!", 0) == 0) states.push_back(SentLines()[i].at);
     std::printf("[ polls    ] %zu absolute states sent in 12 s; longest frame %.3f ms\n", states.size(), maxFrameMs_);
-    EXPECT_GE(states.size(), 4u) << "polls are served";
+    // Each poller is honoured once in 10 s: at the start and again after 10 s.
+    EXPECT_GE(states.size(), 2u) << "polls are served";
     for (size_t i = 1; i < states.size(); ++i) EXPECT_GE(states[i] - states[i - 1], 1.5) << i;
     // The pollers see them (the last one may still be on its way).
     int seen = 0;
     for (const std::string& l : pollers[0]->Lines(200)) seen += IsOwnState(l);
     EXPECT_GE(seen, static_cast<int>(states.size()) - 1);
+}
+
+// One peer polls every second; another flies on and sends its state every 2 s. Each of that peer's 10 s has
+// states applied to its copy: the poller's forced updates no longer keep every state message out.
+TEST_F(FloodOnNgircd, PollFloodFromOnePeerLeavesAnotherPeerHeard) {
+    ASSERT_TRUE(OpenAndJoin()) << server_->Log();
+    auto clients = Clients(server_->port(), {"peer", "poller"});
+    ASSERT_EQ(clients.size(), 2u);
+    IrcClient* peer = clients[0].get();
+    IrcClient* poller = clients[1].get();
+    double y = 200000.0;
+    peer->Send("PRIVMSG #Telemetry :" + AbsoluteText({kHome.x, y, 0.0}));
+    ASSERT_TRUE(RunUntil([] { return oapiGetVesselByName("peer") != nullptr; }, 5)) << "no copy of the peer";
+    ASSERT_TRUE(RunFrames(4.0, [&] { peer->Lines(0); }));  // the forced update of first contact is over
+
+    auto start = Clock::now();
+    double lastState = -2.0, lastPoll = -1.0;
+    size_t logSeen = LogLines().size();
+    std::vector<double> applied;
+    int skipped = 0;
+    bool stayed = RunFrames(30.0, [&] {
+        double t = SecondsSince(start);
+        if (t - lastPoll >= 1.0) {
+            poller->Send("PRIVMSG #Telemetry :*POLL");
+            lastPoll = t;
+        }
+        if (t - lastState >= 2.0) {
+            y += 1000.0;
+            peer->Send("PRIVMSG #Telemetry :" + AbsoluteText({kHome.x, y, 0.0}));
+            lastState = t;
+        }
+        peer->Lines(0);
+        poller->Lines(0);
+        std::vector<std::string> log = LogLines();
+        for (; logSeen < log.size(); ++logSeen) {
+            if (log[logSeen] == "\"Parsed: peer > Earth\"") applied.push_back(t);
+            if (log[logSeen] == "\"Skipping telem from peer\"") ++skipped;
+        }
+    });
+    EXPECT_TRUE(stayed) << server_->Log();
+    std::printf("[ polls    ] one poller every 1 s: %zu of the peer's states applied, %d skipped in 30 s\n",
+                applied.size(), skipped);
+    for (double window = 0.0; window < 30.0; window += 10.0) {
+        int in = 0;
+        for (double t : applied) in += t >= window && t < window + 10.0;
+        EXPECT_GE(in, 1) << "nothing of the peer's applied between " << window << " and " << window + 10.0 << " s";
+    }
+    EXPECT_GT(sim::Status(oapiGetVesselByName("peer")).position.y, 210000.0) << "the copy followed";
 }
 
 }  // namespace

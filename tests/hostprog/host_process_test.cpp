@@ -1,5 +1,7 @@
 // tests/hostprog/host_process_test.cpp — the real flotilla-host with the real plug-in: command line, scenario,
 // script, state and page output, exit codes.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -169,6 +171,24 @@ TEST_F(HostTest, HeadlessRunShowsStatesDockingAndThePage) {
     EXPECT_EQ(titles, 2) << r.out;
     EXPECT_EQ(switched, 2) << r.out;
     EXPECT_EQ(lines.back(), "#FFFF00 Switched to B");
+}
+
+// A FIFO where the settings file and the log should be: the module must not wait for a process at the
+// other end, which never comes, or the host never gets past loading it.
+TEST_F(HostTest, SettingsAndLogThatAreFifosDoNotHoldTheStart) {
+    for (const char* name : {"netMFD.ini", "flotilla.log"})
+        ASSERT_EQ(mkfifo((Dir() + "/" + name).c_str(), 0600), 0) << name;
+    ProcessResult r = Host({"--headless", "--virtual", "--no-motion", "--script", "-"}, "advance 2\nstate\npage\n",
+                           15000);
+    ASSERT_FALSE(r.timedOut) << "the host hung at start-up";
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> lines = Lines(r.out);
+    EXPECT_EQ(StateLinesOf(lines, "GL-01").size(), 1u) << r.out;
+    int said = 0;
+    for (const std::string& l : lines)
+        if (l == "#FFFFFF netMFD.ini is not a regular file" || l == "#FFFFFF flotilla.log is not a regular file") ++said;
+    EXPECT_EQ(said, 4) << "each line on the page from the script and at exit:\n" << r.out;
+    EXPECT_NE(r.out.find("kestrel's IRC - disconnected - StupidUser"), std::string::npos) << r.out;
 }
 
 TEST_F(HostTest, DefaultSceneIsOneDeltaGliderInA400KmOrbit) {

@@ -47,6 +47,11 @@ std::vector<LineCase> Cases() {
         {.name = "PongCarriesHighAndControlBytesUnchanged", .in = "PING :a\x80\x07z\r\n", .wire = "PONG :a\x80\x07z\n",
          .shown = {{"PING :a\x80\x07z", kWhite}, {"PONG :a\x80\x07z\n", kWhite}}},
         {.name = "PingWithoutColonIsNotAnswered", .in = "PING abc\r\n"},
+        // IRC's limit is 512 bytes a line (Dispatcher.PongOfFiveHundredAndTwelveBytesIsSent has the longest).
+        {.name = "PongOverTheLineLimitIsNotSent", .in = "PING :" + std::string(600, 'p') + "\r\n",
+         .shown = {{"PING :" + std::string(600, 'p'), kWhite}}},
+        {.name = "CtcpPingReplyOverTheLineLimitIsNotSent",
+         .in = from + "PRIVMSG pilot :\x01PING " + std::string(600, '7') + "\x01\r\n"},
         {.name = "PingWithCarriageReturnInsideGetsNoReply", .in = "PING :abc\rQUIT :x\r\n",
          .shown = {{"PING :abc\rQUIT :x", kWhite}}},
         {.name = "CtcpPingAnsweredToItsSender", .in = from + "PRIVMSG pilot :" + kCtcp + "\r\n",
@@ -116,6 +121,16 @@ INSTANTIATE_TEST_SUITE_P(Lines, DispatcherCases, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 class Dispatcher : public IrcModuleTest {};
+
+// The longest PONG IRC takes, 512 bytes with its line feed, still goes out.
+TEST_F(Dispatcher, PongOfFiveHundredAndTwelveBytesIsSent) {
+    ASSERT_TRUE(OpenAndAccept());
+    Deliver("PING :" + std::string(505, 'p') + "\r\n");
+    EXPECT_EQ(Wire(), "PONG :" + std::string(505, 'p') + "\n");
+    Deliver("PING :" + std::string(506, 'p') + "\r\n");
+    EXPECT_EQ(Wire(), "");
+    EXPECT_TRUE(flotilla::connected);
+}
 
 TEST_F(Dispatcher, EveryLineOfOneReadIsHandledInOrder) {
     ASSERT_TRUE(OpenAndAccept());

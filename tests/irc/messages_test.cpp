@@ -45,6 +45,36 @@ TEST(Messages, ReplyThatWouldBeCutIsRefusedRatherThanSentWithoutItsLineFeed) {
     EXPECT_STREQ(out, "");
 }
 
+// Every line the module builds is at most 512 bytes, its line feed included: each kind at exactly 512 and at
+// 513 bytes, the stretch made up by the part that comes from outside.
+TEST(Messages, EveryKindOfLineStopsAtIrcsFiveHundredAndTwelveBytes) {
+    struct Kind {
+        const char* name;
+        size_t fixed;  // the bytes of the line besides the stretch
+        bool (*build)(char* out, int size, const std::string& stretch);
+    } kinds[] = {
+        {"PONG", 7,  // "PONG :" ... "\n"
+         [](char* out, int size, const std::string& s) { return FormatPong(out, size, ("PING :" + s).c_str()); }},
+        {"CTCP PING reply", 20,  // "NOTICE peer :\x01PING " ... "\n"
+         [](char* out, int size, const std::string& s) { return FormatCtcpPingReply(out, size, "peer", s.c_str()); }},
+        {"CTCP PING reply, long sender", 18,  // "NOTICE " " :" "\x01PING 1\x01\n"
+         [](char* out, int size, const std::string& s) { return FormatCtcpPingReply(out, size, s.c_str(), "1\x01"); }},
+        {"peer ping", 28,  // "PRIVMSG " " :\x01PING 1700000000\x01\n"
+         [](char* out, int size, const std::string& s) { return FormatPeerPing(out, size, s.c_str(), 1700000000L); }},
+        {"NICK", 6, [](char* out, int size, const std::string& s) { return FormatNick(out, size, s.c_str()); }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        char out[kReplyStore];
+        ASSERT_TRUE(k.build(out, sizeof out, std::string(512 - k.fixed, 'a')));
+        EXPECT_EQ(std::strlen(out), 512u);
+        EXPECT_EQ(out[511], '\n');
+        EXPECT_FALSE(k.build(out, sizeof out, std::string(513 - k.fixed, 'a')));
+        EXPECT_STREQ(out, "");
+        EXPECT_FALSE(k.build(out, sizeof out, std::string(600, 'a')));
+    }
+}
+
 TEST(LineParts, PrefixSenderChannelAndText) {
     struct Case {
         std::string in;

@@ -22,14 +22,14 @@ TEST_F(PeerPing, EveryRemoteUserButOurselvesIsPingedWithTheCalendarClock) {
     Remote("alpha");
     Remote("pilot");  // a record under our own nickname
     Remote("beta");
-    Remote("alpha");  // a nickname recorded twice is pinged twice
+    Remote("alpha");  // a nickname keeps its one record, and is pinged once
     long before = static_cast<long>(std::time(nullptr));
     flotilla::PingPeers();
-    flotilla::FlushLowPriority();  // three lines: within the burst the pace allows
+    flotilla::FlushLowPriority();  // two lines: within the burst the pace allows
     long after = static_cast<long>(std::time(nullptr));
 
     std::string wire = Wire();
-    const char* names[] = {"alpha", "beta", "alpha"};
+    const char* names[] = {"alpha", "beta"};
     size_t at = 0;
     for (const char* name : names) {
         char head[64];

@@ -59,6 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ForwardSlashIsNoSeparator", {"config/ships/probe.cfg"}, "ships/probe", "deltaglider"},
         Case{"DotDotCannotLeaveConfig", {"tug.cfg", "config/x/"}, "..\\Tug", "deltaglider"},
         Case{"EmptyClass", {"config/.cfg"}, "", ""},
+        // The ends of the alphabet, and the characters just beside them, which are no letters: '@' and '['
+        // lie next to 'A' and 'Z', '`' and '{' next to 'a' and 'z'.
+        Case{"LetterZInBothCases", {"config/zulu.cfg"}, "ZULU", "ZULU"},
+        Case{"LetterZInADirectory", {"config/ZZ/zed.CFG"}, "zZ\\ZeD", "zZ\\ZeD"},
+        Case{"LetterAInBothCases", {"config/Alpha.cfg"}, "aLPHA", "aLPHA"},
+        Case{"BracketIsNoCapitalLetter", {"config/a{.cfg"}, "A[", "deltaglider"},
+        Case{"AtSignIsNoCapitalLetter", {"config/`b.cfg"}, "@B", "deltaglider"},
         Case{"CaseVariantsAreEachCandidates", {"config/Ships/other.cfg", "config/SHIPS/probe.cfg"}, "ships\\probe",
              "ships\\probe"}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
@@ -128,8 +135,8 @@ public:
 private:
     int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
     std::string Name() {
-        static const char* stems[] = {"Ships", "probe", "Tug", "dg", "XR2", "atlantis", "Moon", "sub", "a_b"};
-        return stems[Pick(0, 8)] + std::string(Pick(0, 1) ? "" : std::to_string(Pick(0, 3)));
+        static const char* stems[] = {"Ships", "probe", "Tug", "dg", "XR2", "atlantis", "Moon", "sub", "a_b", "Zz"};
+        return stems[Pick(0, 9)] + std::string(Pick(0, 1) ? "" : std::to_string(Pick(0, 3)));
     }
     std::string Recase(std::string s) {
         for (char& c : s)

@@ -1,6 +1,9 @@
 // tests/telemetry/format_test.cpp — the four kinds of telemetry text, written and read back.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "telemetry/format.h"
@@ -85,6 +88,38 @@ TEST(ParseCapacities, TokensUpToTheirCapacity) {
         {text("E", "v", std::string(256, 'c'), "t]"), false},
         {text("E", "v", "c", std::string(254, 't') + "]"), true},
         {text("E", "v", "c", std::string(255, 't') + "]"), false},
+    };
+    for (const Case& c : cases) {
+        StateMessage m;
+        EXPECT_EQ(flotilla::ParseStateMessage(c.text.c_str(), m), c.ok) << c.text;
+    }
+}
+
+// Positions beyond 1e13 m and velocities beyond 1e6 m/s, by the length of the vector, refuse the message; in a
+// relative message the same holds for the differences.
+TEST(ParseBounds, PositionAndVelocityMagnitudes) {
+    auto text = [](const std::string& position, const std::string& velocity, char kind = '!') {
+        return std::string(1, kind) + "Earth " + position + " " + velocity + " 0 0 0 0 0 0 1 deltaglider B :DeltaGlider";
+    };
+    char largest[400];
+    snprintf(largest, sizeof largest, "%f", DBL_MAX);
+    struct Case {
+        std::string text;
+        bool ok;
+    } cases[] = {
+        {text("10000000000000 0 0", "1000000 0 0"), true},
+        {text("0 -10000000000000 0", "0 0 -1000000"), true},
+        {text("5000000000000 5000000000000 5000000000000", "500000 500000 500000"), true},  // 8.66e12, 8.66e5
+        {text("6000000000000 6000000000000 6000000000000", "0 0 0"), false},  // each below, the length 1.04e13
+        {text("10000000000001 0 0", "0 0 0"), false},
+        {text("1e308 0 0", "0 0 0"), false},
+        {text(std::string(largest) + " 0 0", "0 0 0"), false},  // the largest double, as "%f" writes it
+        {text("1234567890123456789012345678901 0 0", "0 0 0"), false},
+        {text("0 0 0", "600000 600000 600000"), false},
+        {text("0 0 0", "1000000.5 0 0"), false},
+        {text("20000000000000 0 0", "0 0 0", '?'), false},
+        {text("0 0 0", "0 2000000 0", '?'), false},
+        {text("1 2 3", "4 5 6", '?'), true},
     };
     for (const Case& c : cases) {
         StateMessage m;
@@ -183,6 +218,13 @@ TEST(RoundTrip, LongNamesAreCutAndOversizedTextsRefused) {
     EXPECT_TRUE(flotilla::FormatUndockLine(line, sizeof line, "bob"));
     EXPECT_STREQ(line, "PRIVMSG #TELEMETRY :<bob -1 -1\n");
     EXPECT_STREQ(flotilla::kPollLine, "PRIVMSG #TELEMETRY :*POLL\n");
+
+    // IRC's 512 bytes a line, line feed included: "PRIVMSG #telemetry :" and "\n" leave 491 for the text.
+    char big[flotilla::kTextSize];
+    EXPECT_TRUE(flotilla::FormatStateLine(big, sizeof big, std::string(491, 't').c_str()));
+    EXPECT_EQ(std::strlen(big), 512u);
+    EXPECT_FALSE(flotilla::FormatStateLine(big, sizeof big, std::string(492, 't').c_str()));
+    EXPECT_STREQ(big, "");
 }
 
 TEST(SendStamp, MillisecondsOfTheLow21BitsOfTheCalendarSeconds) {

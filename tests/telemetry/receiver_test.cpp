@@ -1,6 +1,8 @@
 // tests/telemetry/receiver_test.cpp — what a peer's texts do to the local scene and console.
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "telemetry_fixture.h"
 
@@ -295,10 +297,12 @@ TEST_F(ReceiverTest, PollRequests) {
         const char* text;
         bool raises;
     } cases[] = {{"*POLL", true}, {"*hello *POLL please", true}, {"*poll", false}, {"*", false}, {"POLL", false}};
+    int sender = 0;
     for (const Case& c : cases) {
         Settle();  // each case starts without a pending update
         size_t mark = Mark();
-        flotilla::HandleTelemetry(c.text, "carol");
+        // A sender of its own per case: one sender's polls are honoured once in 10 s.
+        flotilla::HandleTelemetry(c.text, ("carol" + std::to_string(sender++)).c_str());
         std::vector<Row> rows = RowsSince(mark);
         if (c.raises) {
             ExpectRows(rows, {{kWhite, "Forceupdate: POLL request rec'd"}});
@@ -307,6 +311,76 @@ TEST_F(ReceiverTest, PollRequests) {
         }
         EXPECT_EQ(flotilla::forceUpdate, c.raises) << c.text;
     }
+}
+
+// One sender's polls raise a forced update at most once in 10 s; a poll too soon shows its line and raises
+// nothing. Other senders have periods of their own.
+TEST_F(ReceiverTest, PollsAreHonouredOncePerSenderEveryTenSeconds) {
+    struct Step {
+        double at;  // seconds after the first poll
+        const char* sender;
+        bool raises;
+    } steps[] = {{0.0, "carol", true}, {5.0, "carol", false}, {5.0, "dave", true},  {10.0, "carol", false},
+                 {10.05, "carol", true}, {12.0, "dave", false}, {15.1, "dave", true}, {16.0, "carol", false}};
+    const double start = sim::Now() + 1.0;
+    for (const Step& s : steps) {
+        flotilla::forceUpdate = false;  // as if served: no frames run, so the clock stays where it is put
+        sim::SetClock(start + s.at);
+        size_t mark = Mark();
+        flotilla::HandleTelemetry("*POLL", s.sender);
+        ExpectRows(RowsSince(mark), {{kWhite, "Forceupdate: POLL request rec'd"}});
+        EXPECT_EQ(flotilla::forceUpdate, s.raises) << s.sender << " at " << s.at;
+    }
+}
+
+// Twenty senders' periods at once: a twenty-first is not honoured until one of them is over, since a forced
+// update is under way anyway; the table holds no more.
+TEST_F(ReceiverTest, PollLimitKeepsTwentySendersAtOnce) {
+    const double start = sim::Now();
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(flotilla::HonourPoll(("p" + std::to_string(i)).c_str())) << i;
+    EXPECT_FALSE(flotilla::HonourPoll("late"));
+    EXPECT_FALSE(flotilla::HonourPoll("p7"));
+    sim::SetClock(start + 10.5);
+    EXPECT_TRUE(flotilla::HonourPoll("late"));
+    EXPECT_TRUE(flotilla::HonourPoll("p7"));
+    EXPECT_FALSE(flotilla::HonourPoll("late"));
+}
+
+// Through the server: one peer polls every second for 40 s while another sends its state every 5 s. Each of
+// the well-behaved peer's 10 s has a state message applied.
+TEST_F(ReceiverWireTest, PollFloodFromOnePeerLeavesAnotherPeerHeard) {
+    OpenAndJoin();
+    flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");  // first contact; its forced send goes out
+    sim::Advance(5.0);
+    // Every poll and state message shows a line. Virtual frames outrun loopback delivery, so frames run with
+    // short real pauses until the line is there.
+    auto deliver = [this](const std::string& text, const char* from) {
+        size_t mark = Mark();
+        server_.Send(std::string(":") + from + "!u@127.0.0.1 PRIVMSG #telemetry :" + text + "\r\n");
+        for (int i = 0; i < 2000 && Mark() == mark; ++i) {
+            sim::Frame();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return RowsSince(mark);
+    };
+    const double start = sim::Now();
+    std::vector<double> applied, skipped;
+    for (int second = 0; second < 40; ++second) {
+        while (sim::Now() < start + second) sim::Frame();
+        ASSERT_FALSE(deliver("*POLL", "mallory").empty()) << "poll at " << second << " s";
+        if (second % 5 != 0) continue;
+        while (sim::Now() < start + second + 0.5) sim::Frame();
+        std::vector<Row> rows = deliver(Abs(Plus(kBob, {0, 0, double(second)})), "bob");
+        ASSERT_FALSE(rows.empty()) << "bob's message at " << second << " s was not handled";
+        (rows.back().text == "Parsed: bob > Earth" ? applied : skipped).push_back(sim::Now() - start);
+    }
+    for (double window = 0.0; window < 40.0; window += 10.0) {
+        int in = 0;
+        for (double t : applied) in += t >= window && t < window + 10.0;
+        EXPECT_GE(in, 1) << "nothing of bob's applied between " << window << " and " << window + 10.0 << " s";
+    }
+    EXPECT_GE(applied.size(), 4u);
+    printf("bob's messages: %zu applied, %zu skipped\n", applied.size(), skipped.size());
 }
 
 TEST_F(ReceiverTest, AnyTextRecordsTheLocalNicknameOnceWithoutAVessel) {
@@ -406,6 +480,77 @@ TEST_F(ReceiverTest, APeerCannotTakeTheUserVesselsByItsName) {
     EXPECT_NE(oapiGetVesselByName("Other"), nullptr);
 }
 
+// An installation without config/deltaglider.cfg: a peer flying a class we lack gets no copy, since the
+// host refuses the fallback class too.
+class NoFallbackClassTest : public ReceiverTest {
+protected:
+    void SetUpFiles() override {
+        dir_.Write("config/Shuttle.cfg", "ClassName = Shuttle\n");
+        dir_.Write("netMFD.ini", "alice 0 0 x 127.0.0.1:" + std::to_string(server_.port()) + "\n");
+    }
+    // The log since mark as one text (pieces joined as the console cut them), and how often part occurs in it.
+    std::string LogSince(size_t mark) {
+        std::string all;
+        std::vector<std::string> lines = LogLines();
+        for (size_t i = mark; i < lines.size(); ++i) all += lines[i].substr(1, lines[i].size() - 2);
+        return all;
+    }
+    static int Count(const std::string& all, const std::string& part) {
+        int n = 0;
+        for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1)) ++n;
+        return n;
+    }
+    std::vector<std::string> Records() {
+        std::vector<std::string> names;
+        for (int i = 0; i < 20; ++i)
+            if (const char* name = flotilla::RemoteVesselName(i)) names.push_back(name);
+        return names;
+    }
+};
+
+TEST_F(NoFallbackClassTest, UnknownClassTakesOneRecordAndIsReportedOnce) {
+    size_t mark = Mark();
+    for (int i = 0; i < 25; ++i) {
+        flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
+        Settle();
+    }
+    EXPECT_EQ(oapiGetVesselByName("mallory"), nullptr);
+    EXPECT_EQ(Records(), (std::vector<std::string>{"alice", "mallory"}));
+    std::string said = LogSince(mark);
+    EXPECT_EQ(Count(said, "No copy of mallory: no config for XR5 or deltaglider"), 1) << said;
+    EXPECT_EQ(Count(said, "Parsed: mallo"), 0) << said;
+    EXPECT_EQ(Count(said, "Forceupdate: forceabsolute set"), 1) << "only the first contact forces a send";
+
+    // A later peer with a class we have is recorded and followed as usual.
+    flotilla::HandleTelemetry(Abs(kBob, "ABS", "Shuttle").c_str(), "bob");
+    ASSERT_NE(oapiGetVesselByName("bob"), nullptr);
+    Settle();
+    EXPECT_EQ(Records(), (std::vector<std::string>{"alice", "mallory", "bob"}));
+    mark = Mark();
+    flotilla::HandleTelemetry(Abs(Plus(kBob, {0, 0, 10})).c_str(), "bob");
+    ExpectRows(RowsSince(mark), {{kDarkRed, "bob position error: 0.01km"}, {kDarkBlue, "Parsed: bob > Earth"}});
+    ExpectAt("bob", Plus(kBob, {0, 0, 10}));
+}
+
+TEST_F(NoFallbackClassTest, ClassFileAddedLaterMakesTheCopyAndARefusalIsNewsAgain) {
+    flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
+    Settle();
+    dir_.Write("config/XR5.cfg", "ClassName = XR5\n");
+    size_t mark = Mark();
+    flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
+    ASSERT_NE(oapiGetVesselByName("mallory"), nullptr);
+    EXPECT_EQ(RowsSince(mark).back().text, "Parsed: mallo > Earth");
+    // Landed, the copy is made anew from each absolute state; the host may refuse that too.
+    sim::SetLanded(oapiGetVesselByName("mallory"), true);
+    std::remove("config/XR5.cfg");
+    mark = Mark();
+    flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
+    flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
+    EXPECT_EQ(oapiGetVesselByName("mallory"), nullptr);
+    EXPECT_EQ(Count(LogSince(mark), "No copy of mallory: no config for XR5 or deltaglider"), 1) << LogSince(mark);
+    EXPECT_EQ(Count(LogSince(mark), "Parsed"), 0);
+}
+
 // Damaged or oversized state messages change nothing at all.
 TEST_F(ReceiverTest, DamagedStateMessagesAreRejectedWhole) {
     EstablishBob();
@@ -426,6 +571,11 @@ TEST_F(ReceiverTest, DamagedStateMessagesAreRejectedWhole) {
         "!Earth 1 2 3 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [REL:",
         "?" + std::string(256, 'a') + " 1 2 3 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider",
         "?alice 1 2 3 0 0 0 0 0 0 0 0 0 99999999999 deltaglider B :DeltaGlider",
+        // Absurd places and speeds: such a copy could never be measured again.
+        "!Earth 1e308 0 0 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [ABS]",
+        "!Earth 1234567890123456789012345678901 0 0 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [ABS]",
+        "!Earth 6771000 0 0 0 2000000 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [ABS]",
+        "?alice 20000000000000 0 0 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider",
     };
     for (const std::string& sender : {std::string("bob"), std::string("newcomer")}) {
         double error = flotilla::GetPositionError("bob");

@@ -1,4 +1,4 @@
-// tests/telemetry/remote_table_test.cpp — remoteVessels: 20 records, never released, lowest index wins.
+// tests/telemetry/remote_table_test.cpp — remoteVessels: 20 records, never released, one per name.
 #include <string>
 
 #include "telemetry_fixture.h"
@@ -40,27 +40,35 @@ TEST_F(RemoteTableTest, AddingWithoutClassOnlyRecords) {
     EXPECT_EQ(oapiGetVesselByName("alice"), nullptr);
 }
 
-TEST_F(RemoteTableTest, FullTableStillCreatesButRecordsNothing) {
-    for (int i = 0; i < flotilla::kRemoteVessels; ++i)
+// The capacity is written out as a number here: a table of 19 or 21 must fail.
+TEST_F(RemoteTableTest, TwentyRecordsThenTheTableIsFullButStillCreates) {
+    for (int i = 0; i < 20; ++i)
         flotilla::AddRemoteVessel(("user" + std::to_string(i)).c_str(), nullptr, At(0));
     char cls[256] = "DeltaGlider";
-    flotilla::AddRemoteVessel("late", cls, At(50));
+    EXPECT_TRUE(flotilla::AddRemoteVessel("late", cls, At(50)));
     EXPECT_NE(oapiGetVesselByName("late"), nullptr);
     EXPECT_FALSE(flotilla::IsRemoteVessel("late"));
-    for (int i = 0; i < flotilla::kRemoteVessels; ++i)
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_NE(flotilla::RemoteVesselName(i), nullptr) << "record " << i;
         EXPECT_EQ(flotilla::RemoteVesselName(i), "user" + std::to_string(i));
-    EXPECT_EQ(flotilla::RemoteVesselName(flotilla::kRemoteVessels), nullptr);
+        EXPECT_TRUE(flotilla::IsRemoteVessel(("user" + std::to_string(i)).c_str()));
+    }
+    EXPECT_EQ(flotilla::RemoteVesselName(20), nullptr);
     EXPECT_EQ(flotilla::RemoteVesselName(-1), nullptr);
 }
 
-TEST_F(RemoteTableTest, DuplicateNamesTakeTwoRecordsAndTheLowerOneAnswers) {
+// A name keeps its one record: adding it again only makes its copy.
+TEST_F(RemoteTableTest, RecordingANameAgainOnlyCreatesItsCopy) {
     flotilla::AddRemoteVessel("bob", nullptr, At(0));
     flotilla::AddRemoteVessel("carol", nullptr, At(0));
-    flotilla::AddRemoteVessel("bob", nullptr, At(0));
     flotilla::SetPositionError("bob", 42.0);
-    EXPECT_EQ(flotilla::GetPositionError("bob"), 42.0);
+    char cls[256] = "DeltaGlider";
+    EXPECT_TRUE(flotilla::AddRemoteVessel("bob", cls, At(70)));
+    EXPECT_EQ(sim::Events(), std::vector<std::string>{"create bob DeltaGlider"});
     EXPECT_STREQ(flotilla::RemoteVesselName(0), "bob");
-    EXPECT_STREQ(flotilla::RemoteVesselName(2), "bob");
+    EXPECT_STREQ(flotilla::RemoteVesselName(1), "carol");
+    EXPECT_EQ(flotilla::RemoteVesselName(2), nullptr);
+    EXPECT_EQ(flotilla::GetPositionError("bob"), 42.0) << "the record is the same one";
 }
 
 TEST_F(RemoteTableTest, NamesDifferingInCaseAreDifferentRecords) {

@@ -198,6 +198,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Thrust{THGROUP_HOVER, 1.0, false}, Thrust{THGROUP_ATT_PITCHUP, 1.0, false},
                       Thrust{THGROUP_ATT_BANKRIGHT, 1.0, false}));
 
+// The longest names a receiver reads (a vessel of 79 characters, a class of 255) and a place far out make a
+// state line of some 540 bytes, beyond IRC's 512, for which a server drops the client: nothing is sent, and
+// the connection stays.
+TEST_F(SenderTest, StateLineBeyondIrcsLimitIsNotSent) {
+    OBJHANDLE odd = AddShip(std::string(79, 'o'), {-1.5e12, -1.5e12, -1.5e12}, std::string(255, 'k'));
+    OpenAndJoin();
+    flotilla::SetTrackedVessel(oapiGetVesselInterface(odd));
+    size_t mark = Mark();
+    EXPECT_TRUE(SendOnce().empty());
+    EXPECT_TRUE(flotilla::connected);
+    for (const Row& r : RowsSince(mark)) EXPECT_NE(r.text.rfind("Sent:", 0), 0u) << r.text;
+}
+
 TEST_F(SenderTest, NoTrackedVesselIsNotThrusting) { EXPECT_FALSE(flotilla::IsThrusting()); }
 
 }  // namespace
