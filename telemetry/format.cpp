@@ -75,7 +75,7 @@ bool ReadVectors(Reader& r, StateVectors& v) {
 
 // |v| <= limit, without squaring numbers so large that the square overflows.
 bool Within(const VECTOR3& v, double limit) {
-    if (std::fabs(v.x) > limit || std::fabs(v.y) > limit || std::fabs(v.z) > limit) return false;
+    if (fabs(v.x) > limit || fabs(v.y) > limit || fabs(v.z) > limit) return false;
     return v.x * v.x + v.y * v.y + v.z * v.z <= limit * limit;
 }
 
