@@ -153,8 +153,19 @@ acts on the focus vessel):
                  fires for 0.5 s of host time; hold the key to keep firing
   x              cut all thrust
   Tab            give the focus to the next vessel
-  d              dock the focus vessel with the nearest vessel within 100 m
-                 (first free port of each)
+  t              next rendezvous target (default: the nearest vessel)
+  d              dock the focus vessel with the nearest vessel (first free
+                 port of each): only within 2 m, centre to centre, and below
+                 0.5 m/s relative speed; else "Too far" or "Too fast"
+In orbit the focus vessel holds its attitude on its orbit (prograde hold):
+main thrust and o push prograde, retro and b retrograde, i / k radial out /
+in, l / j along the orbit normal / antinormal, wherever it is on its orbit.
+Below the vessel list the rendezvous panel shows the focus vessel seen from
+the target in the target's orbit frame (radial, along track, cross track):
+offsets, velocities, range, closing speed (the mean of the last second, so
+that an update that moves a copy does not make it jump) and the closest
+approach if nothing fires; the plot is then centred on the target (+), with
+the focus vessel's coasting path for the next 10 minutes dotted.
   u              undock every port of the focus vessel
   p              write the page as flotilla-page-N.png (first free N) here
   h or ?         show / hide the list of keys (Esc hides it)

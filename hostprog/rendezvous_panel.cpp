@@ -66,7 +66,7 @@ std::vector<std::string> PanelLines(const RendezvousInfo& info) {
 }
 
 std::vector<std::string> LegendLines() {
-    return {"w s ] [  main / retro (prograde hold)", "i k radial out/in  j l anti/normal",
+    return {"w s ] [  main/retro (prograde hold)", "i k radial out/in  j l anti/normal",
             "o b fore/aft  x cut  d dock  t target"};
 }
 
