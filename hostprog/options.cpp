@@ -119,10 +119,11 @@ netMFD.ini, flotilla.log and config/ are read and written there.
 Options:
   --module PATH      plug-in to load (default: libflotilla.so next to this program)
   --scenario FILE    build the scene from FILE (default: one DeltaGlider "GL-01"
-                     in a 400 km circular orbit of Earth; config/DeltaGlider.cfg
-                     is then created if missing)
+                     in a 400 km circular orbit of Earth, placed by UTC;
+                     config/DeltaGlider.cfg is then created if missing)
   --virtual          virtual clock: exactly 1/60 s per frame, frames as fast as
-                     possible (default: real time)
+                     possible (default: real time); the scene starts as written,
+                     not moved to the current UTC time
   --run-for SECONDS  stop after that much host time
   --headless         no terminal view; run the script, then run until --run-for
                      (if given) and exit, printing the page as 'page' does
@@ -176,6 +177,8 @@ Ctrl-C or --run-for.
 
 Scenario file: one block per vessel; '#' begins a comment to the end of the
 line; keywords are upper case; vessel names and classes are single words.
+  EPOCH SECONDS          # optional, outside the blocks: the states below are
+                         # those at SECONDS after 1970-01-01 00:00 UTC
   VESSEL NAME CLASS
     BODY Earth           # Sun, Earth or Moon (default Earth)
     POS x y z            # metres, relative to BODY (required)
@@ -187,6 +190,12 @@ line; keywords are upper case; vessel names and classes are single words.
     FOCUS                # the focus vessel (default: the first vessel)
   END
 A bad line is reported as "FILE:LINE: message" before the plug-in is loaded.
+With an EPOCH, a real-time run moves every vessel in orbit (closed, clear of
+its body; not landed) along its orbit from the epoch to the current UTC time
+before the run starts, so that users who start the same scene at different
+moments find its vessels at the same place for the same wall time. The
+built-in scene is placed that way (EPOCH 0, GL-01 at x = 6771 km then).
+With --virtual the vessels start as written.
 
 Script commands, one per line ('#' at the start of a line: comment; blank
 lines are ignored). A bad line or a failed command is reported as
