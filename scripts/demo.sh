@@ -55,9 +55,9 @@ wingman_commands() {
   # A second send a few seconds on: the copy is seen to move with its orbit.
   sleep 5; echo "key 6"
   # Then it holds station exactly 5 km behind you and fires nothing (a burn would move it off the orbit you
-  # both share for good). Its module sends its state every 60 s and answers your polls by itself; now and
-  # then it polls you, so that its copy of you stays fresh.
-  while true; do sleep 30; echo "key 9"; done
+  # both share for good). Its module sends its state every 60 s and answers your polls by itself. Each state
+  # received moves its copy in your scene, so it sends no more than that: your approach stays steady.
+  while true; do sleep 3600; done
 }
 
 if [[ ${1:-} == _wingman ]]; then

@@ -154,6 +154,11 @@ TEST_P(DemoTerminalTest, TheFlightViewShowsTheWingmanAndQuittingStopsEverything)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_NE(screen.find("Parsed: Wingm > "), std::string::npos) << screen << UserLog();
     EXPECT_NE(screen.find("kestrel's IRC - connected - Kestrel"), std::string::npos) << screen;
+    // The wingman's copy is the rendezvous target, seen on the same orbit about 5 km away.
+    while (clock.Seconds() < 25 && (screen = Screen()).find("TARGET Wingman (nearest)") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(screen.find("TARGET Wingman (nearest)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("RADIAL    ALONG    CROSS"), std::string::npos) << screen;
     ASSERT_GE(ProcessesOf(dir_.path()).size(), 4u);
 
     if (closeTerminal) Tmux({"kill-server"});
