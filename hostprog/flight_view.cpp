@@ -326,9 +326,9 @@ void FlightView::DrawScene(const Area& a, const std::vector<VesselRow>& rows) {
         A_BOLD);
     Area list{a.top + 1, a.left + 1, a.rows - 1, a.cols - 1};
     if (list.rows >= 2 * kMinPlotRows) list.rows -= kMinPlotRows;
-    int used = DrawVessels(list, rows);
-    // The rendezvous panel under the list, leaving the plot its least height where there is room.
     RendezvousInfo info = rendezvous_.Info();
+    int used = DrawVessels(list, WithSmoothedClosing(rows, info));
+    // The rendezvous panel under the list, leaving the plot its least height where there is room.
     int room = a.rows - 1 - used;
     PanelAttrs attrs{A_BOLD, A_NORMAL, A_DIM, Colour(kFocusColour, false) | A_BOLD, A_BOLD, A_BOLD, A_DIM};
     used += DrawRendezvousPanel(info, list.top + used, list.left, room >= kMinPlotRows + 3 ? room - kMinPlotRows : room,

@@ -70,6 +70,14 @@ std::vector<std::string> LegendLines() {
             "o b fore/aft  x cut  d dock  t target"};
 }
 
+std::vector<VesselRow> WithSmoothedClosing(const std::vector<VesselRow>& rows, const RendezvousInfo& info) {
+    std::vector<VesselRow> out = rows;
+    if (info.kind != RendezvousInfo::Kind::Ready) return out;
+    for (VesselRow& r : out)
+        if (r.name == info.target && r.relative && !r.focus) r.closing = info.closing;
+    return out;
+}
+
 TargetPlot PlotAroundTarget(const RendezvousInfo& info, const std::vector<VesselRow>& rows, int innerRows,
                             int innerCols) {
     TargetPlot plot;

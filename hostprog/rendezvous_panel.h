@@ -36,6 +36,9 @@ struct TargetPlot {
 TargetPlot PlotAroundTarget(const RendezvousInfo& info, const std::vector<VesselRow>& rows, int innerRows,
                             int innerCols);
 
+// The rows with the target's closing speed replaced by the smoothed one the panel shows.
+std::vector<VesselRow> WithSmoothedClosing(const std::vector<VesselRow>& rows, const RendezvousInfo& info);
+
 // "in 12m05s", "in 42 s", "now".
 std::string FormatWhen(double seconds);
 

@@ -265,6 +265,11 @@ TEST_F(RendezvousTest, ClosingSpeedIsSmoothedOverASecond) {
     RendezvousInfo info = rendezvous_.Info();
     EXPECT_NEAR(info.rel.range, 90, 1) << "the new place shows at once";
     EXPECT_LT(info.closing, 1.0) << "one frame of sixty with the new speed";
+    // The vessel list shows the target's closing speed as the panel does.
+    std::vector<VesselRow> rows = SceneRows(remote_);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NEAR(rows[1].closing, 10, 0.1) << "the raw rate, for comparison";
+    EXPECT_EQ(WithSmoothedClosing(rows, info)[1].closing, info.closing);
     Fly(0.5);
     EXPECT_NEAR(rendezvous_.Info().closing, 5, 0.6) << "half way after half a second";
     Fly(0.6);
