@@ -83,13 +83,18 @@ TargetPlot PlotAroundTarget(const RendezvousInfo& info, const std::vector<Vessel
     TargetPlot plot;
     const RelativeState& r = info.rel;
     double extent = std::max(std::fabs(r.pos.x) * 2, std::fabs(r.pos.y));  // a row is twice a column
+    if (!std::isfinite(extent)) extent = 0;
     plot.range = RoundUp(std::max(extent * 1.1, 10.0));
     const int halfCols = (innerCols - 1) / 2, halfRows = (innerRows - 1) / 2;
     const double perCol = plot.range / std::max(1, std::min(halfCols, 2 * halfRows)), perRow = 2 * perCol;
     plot.title = " TARGET FRAME +/-" + FormatDistance(plot.range) + "  1 col=" + FormatDistance(perCol) + " ";
     plot.footer = " up radial  right along  @ cross " + FormatDistance(Tidy(r.pos.z, 0.1)) + " ";
     auto place = [&](double along, double radial, char ch, PlotMark::Kind kind, bool clamp) {
-        int dc = static_cast<int>(std::lround(along / perCol)), dr = -static_cast<int>(std::lround(radial / perRow));
+        if (!std::isfinite(along) || !std::isfinite(radial)) return;
+        // Far beyond the frame is as good as just beyond it, and keeps the cell numbers small.
+        const double limit = 4.0 * (innerCols + innerRows);
+        int dc = static_cast<int>(std::lround(std::clamp(along / perCol, -limit, limit)));
+        int dr = -static_cast<int>(std::lround(std::clamp(radial / perRow, -limit, limit)));
         if (!clamp && (std::abs(dc) > halfCols || std::abs(dr) > halfRows)) return;
         plot.marks.push_back({std::clamp(halfRows + dr, 0, innerRows - 1), std::clamp(halfCols + dc, 0, innerCols - 1),
                               ch, kind});

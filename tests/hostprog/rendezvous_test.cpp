@@ -3,6 +3,7 @@
 // closing speed, the docking limits, and a pilot that flies from 5 km to docked reading only the panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -199,6 +200,40 @@ TEST_F(RendezvousTest, PanelShowsTheFocusVesselInTheTargetsOrbitFrame) {
     // Ten minutes later nothing has drifted: same orbit, same gap.
     Fly(600);
     EXPECT_EQ(PanelLines(rendezvous_.Info()), expected);
+}
+
+// The plot is centred on the target: the focus vessel 100 m ahead of it and 20 m above, a third vessel far off
+// on the frame's edge, and the coasting path dotted.
+TEST_F(RendezvousTest, PlotPutsTheTargetInTheMiddleAndTheFocusVesselAtItsOffset) {
+    sim::SetMotion(false);
+    VECTOR3 p, v;
+    OrbitPoint(0, p, v);
+    Add("F", p + VECTOR3{20, 100, 7}, v);
+    Add("T", p, v);
+    Add("Far", p + VECTOR3{0, -30000, 0}, v);
+    rendezvous_ = Rendezvous();
+    RendezvousInfo info = rendezvous_.Info();
+    ASSERT_EQ(info.target, "T");
+    TargetPlot plot = PlotAroundTarget(info, SceneRows(remote_), 21, 41);  // 20 columns and 10 rows each way
+    EXPECT_EQ(plot.range, 200);
+    EXPECT_EQ(plot.title, " TARGET FRAME +/-200.0 m  1 col=10.0 m ");
+    EXPECT_EQ(plot.footer, " up radial  right along  @ cross 7.0 m ");
+    auto at = [&](PlotMark::Kind kind) {
+        for (auto m = plot.marks.rbegin(); m != plot.marks.rend(); ++m)
+            if (m->kind == kind) return *m;
+        return PlotMark{-1, -1, ' ', kind};
+    };
+    EXPECT_EQ(at(PlotMark::Kind::Target).row, 10);
+    EXPECT_EQ(at(PlotMark::Kind::Target).col, 20);
+    EXPECT_EQ(at(PlotMark::Kind::Focus).row, 9) << "20 m up at 20 m a row";
+    EXPECT_EQ(at(PlotMark::Kind::Focus).col, 30) << "100 m on at 10 m a column";
+    PlotMark far = at(PlotMark::Kind::Other);
+    EXPECT_EQ(far.ch, 'B');
+    EXPECT_EQ(far.col, 0) << "30 km behind: on the left edge";
+    EXPECT_EQ(far.row, 10);
+    EXPECT_GT(std::count_if(plot.marks.begin(), plot.marks.end(),
+                            [](const PlotMark& m) { return m.kind == PlotMark::Kind::Path; }),
+              10);
 }
 
 TEST_F(RendezvousTest, TargetKeyCyclesThroughTheVesselsThenBackToTheNearest) {
