@@ -1,4 +1,4 @@
-// hostprog/flight_controls.cpp — thrust steps and pulses, focus cycling, docking to the nearest vessel.
+// hostprog/flight_controls.cpp — thrust steps and pulses, focus cycling, docking to the nearest vessel when close and slow.
 #include "hostprog/flight_controls.h"
 
 #include <cmath>
@@ -34,24 +34,23 @@ bool DockedTo(VESSEL* v, OBJHANDLE other) {
     return false;
 }
 
-double Distance(OBJHANDLE a, OBJHANDLE b) {
-    VESSELSTATUS sa = sim::Status(a), sb = sim::Status(b);
-    if (sa.referenceBody != sb.referenceBody) return INFINITY;
-    double dx = sb.position.x - sa.position.x, dy = sb.position.y - sa.position.y, dz = sb.position.z - sa.position.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
+VECTOR3 Minus(const VECTOR3& a, const VECTOR3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double Length(const VECTOR3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 
-// The nearest vessel within reach that is not docked to the focus vessel already.
-OBJHANDLE NearestUndocked(OBJHANDLE focus, double reach, double& distance) {
+// The nearest vessel around the same body that is not docked to the focus vessel already.
+OBJHANDLE NearestUndocked(OBJHANDLE focus, double& distance) {
     VESSEL* fv = oapiGetVesselInterface(focus);
+    VESSELSTATUS fs = sim::Status(focus);
     OBJHANDLE best = nullptr;
     distance = INFINITY;
     DWORD n = oapiGetVesselCount();
     for (DWORD i = 0; i < n; ++i) {
         OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
         if (!h || h == focus || DockedTo(fv, h)) continue;
-        double d = Distance(focus, h);
-        if (d <= reach && d < distance) {
+        VESSELSTATUS s = sim::Status(h);
+        if (s.referenceBody != fs.referenceBody) continue;
+        double d = Length(Minus(s.position, fs.position));
+        if (d < distance) {
             best = h;
             distance = d;
         }
@@ -129,10 +128,18 @@ std::string FlightControls::DockNearest() {
     OBJHANDLE f = Focus();
     if (!f) return kNoFocus;
     double d = 0;
-    OBJHANDLE other = NearestUndocked(f, kDockReach, d);
+    OBJHANDLE other = NearestUndocked(f, d);
     char buf[160];
-    if (!other) {
-        std::snprintf(buf, sizeof buf, "No vessel within %.0f m of %s to dock with", kDockReach, Name(f).c_str());
+    if (!other) return "No vessel to dock with";
+    if (d > kDockReach) {
+        std::snprintf(buf, sizeof buf, "Too far: %s is %.1f m away (dock within %.0f m)", Name(other).c_str(), d,
+                      kDockReach);
+        return buf;
+    }
+    double speed = Length(Minus(sim::Status(other).velocity, sim::Status(f).velocity));
+    if (!(speed < kDockSpeed)) {
+        std::snprintf(buf, sizeof buf, "Too fast: %.2f m/s relative to %s (dock below %.1f m/s)", speed,
+                      Name(other).c_str(), kDockSpeed);
         return buf;
     }
     VESSEL* fv = oapiGetVesselInterface(f);
@@ -141,8 +148,8 @@ std::string FlightControls::DockNearest() {
     if (pf < 0) return Name(f) + " has no free docking port";
     if (po < 0) return Name(other) + " has no free docking port";
     if (!sim::Dock(f, static_cast<UINT>(pf), other, static_cast<UINT>(po))) return "The host refused the docking";
-    std::snprintf(buf, sizeof buf, "Docked %s port %d to %s port %d (%.1f m)", Name(f).c_str(), pf,
-                  Name(other).c_str(), po, d);
+    std::snprintf(buf, sizeof buf, "Docked %s port %d to %s port %d (%.1f m, %.2f m/s)", Name(f).c_str(), pf,
+                  Name(other).c_str(), po, d, speed);
     return buf;
 }
 

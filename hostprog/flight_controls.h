@@ -15,8 +15,10 @@ public:
     // A translation key fires its thrusters at full level for this long (host time); pressing it again,
     // or holding it so that the terminal repeats it, keeps them firing.
     static constexpr double kPulseSeconds = 0.5;
-    // Docking reaches this far.
-    static constexpr double kDockReach = 100.0;
+    // Docking needs the two this close (centre to centre: the simulated host has no port positions) and
+    // moving slower than this relative to each other.
+    static constexpr double kDockReach = 2.0;
+    static constexpr double kDockSpeed = 0.5;
 
     std::string StepThrust(THGROUP_TYPE group, double delta);
     std::string Pulse(THGROUP_TYPE group);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "hostprog/colour_map.h"
+#include "hostprog/rendezvous_view.h"
 #include "hostprog/snapshot.h"
 #include "hostprog/terminal_guard.h"
 #include "sim/sim.h"
@@ -154,14 +155,16 @@ struct HelpEntry {
 };
 const HelpEntry kHelp[] = {
     {"5 8 R C V", "page keys: send, poll, rejoin, C, switch to focus"},
-    {"w / s  + / -", "main thrust up / down 10%"},
-    {"] / [", "retro thrust up / down 10%"},
+    {"w / s  + / -", "main thrust up / down 10% (prograde in orbit)"},
+    {"] / [", "retro thrust up / down 10% (retrograde)"},
     {"i k j l", "translate up / down / left / right"},
-    {"o b", "translate forward / back"},
+    {"", "(in orbit: radial out / in, antinormal / normal)"},
+    {"o b", "translate forward / back (prograde / retrograde)"},
     {"", "(a press fires 0.5 s; hold the key to keep firing)"},
     {"x", "cut all thrust"},
     {"Tab", "next focus vessel (then V tracks it)"},
-    {"d", "dock with the nearest vessel within 100 m"},
+    {"t", "next rendezvous target (default: the nearest)"},
+    {"d", "dock with the nearest vessel: within 2 m, below 0.5 m/s"},
     {"u", "undock every port of the focus vessel"},
     {"p", "snapshot of the page: flotilla-page-N.png"},
     {"h ?  Esc", "this help on / off"},
@@ -225,6 +228,7 @@ FlightView::~FlightView() { RestoreTerminal(); }
 
 bool FlightView::Tick() {
     controls_.Update();
+    rendezvous_.Frame(remote_);
     if (!HandleKeys()) return false;
     auto now = std::chrono::steady_clock::now();
     if (now - lastDraw_ >= kRedrawInterval) {
@@ -244,25 +248,13 @@ bool FlightView::HandleKeys() {
 }
 
 bool FlightView::HandleKey(int key) {
-    const double step = FlightControls::kThrustStep;
+    if (FlyKey(key, controls_, rendezvous_, status_)) return true;
     switch (key) {
     case 'q': case 'Q': return false;
     case KEY_RESIZE: clearok(curscr, TRUE); break;
     case 'h': case '?': help_ = !help_; break;
     case 27: help_ = false; break;
-    case 'w': case '+': case '=': status_ = controls_.StepThrust(THGROUP_MAIN, step); break;
-    case 's': case '-': status_ = controls_.StepThrust(THGROUP_MAIN, -step); break;
-    case ']': status_ = controls_.StepThrust(THGROUP_RETRO, step); break;
-    case '[': status_ = controls_.StepThrust(THGROUP_RETRO, -step); break;
-    case 'i': status_ = controls_.Pulse(THGROUP_ATT_UP); break;
-    case 'k': status_ = controls_.Pulse(THGROUP_ATT_DOWN); break;
-    case 'j': status_ = controls_.Pulse(THGROUP_ATT_LEFT); break;
-    case 'l': status_ = controls_.Pulse(THGROUP_ATT_RIGHT); break;
-    case 'o': status_ = controls_.Pulse(THGROUP_ATT_FORWARD); break;
-    case 'b': status_ = controls_.Pulse(THGROUP_ATT_BACK); break;
-    case 'x': status_ = controls_.CutThrust(); break;
     case '\t': status_ = controls_.CycleFocus(); break;
-    case 'd': status_ = controls_.DockNearest(); break;
     case 'u': status_ = controls_.UndockAll(); break;
     case 'p': Snapshot(); break;
     default:
@@ -334,9 +326,17 @@ void FlightView::DrawScene(const Area& a, const std::vector<VesselRow>& rows) {
         A_BOLD);
     Area list{a.top + 1, a.left + 1, a.rows - 1, a.cols - 1};
     if (list.rows >= 2 * kMinPlotRows) list.rows -= kMinPlotRows;
-    int used = DrawVessels(list, rows);
+    RendezvousInfo info = rendezvous_.Info();
+    int used = DrawVessels(list, WithSmoothedClosing(rows, info));
+    // The rendezvous panel under the list, leaving the plot its least height where there is room.
+    int room = a.rows - 1 - used;
+    PanelAttrs attrs{A_BOLD, A_NORMAL, A_DIM, Colour(kFocusColour, false) | A_BOLD, A_BOLD, A_BOLD, A_DIM};
+    used += DrawRendezvousPanel(info, list.top + used, list.left, room >= kMinPlotRows + 3 ? room - kMinPlotRows : room,
+                                list.cols, attrs);
     Area plot{list.top + used + 1, a.left, a.rows - used - 2, a.cols};
-    if (plot.rows >= kMinPlotRows - 2 && plot.cols >= kMinSceneCols) DrawPlot(plot, rows);
+    if (plot.rows < kMinPlotRows - 2 || plot.cols < kMinSceneCols) return;
+    if (info.kind == RendezvousInfo::Kind::Ready) DrawTargetPlot(info, rows, plot.top, plot.left, plot.rows, plot.cols, attrs);
+    else DrawPlot(plot, rows);
 }
 
 int FlightView::DrawVessels(const Area& a, const std::vector<VesselRow>& rows) {

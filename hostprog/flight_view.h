@@ -1,5 +1,5 @@
 // hostprog/flight_view.h — the interactive run's view (ncurses): the page, the scene around the focus vessel,
-// a plot of the nearest vessels, and the keys that fly the focus vessel.
+// the rendezvous with a target, a plot of the nearest vessels, and the keys that fly the focus vessel.
 #pragma once
 
 #include <chrono>
@@ -8,6 +8,7 @@
 
 #include "hostprog/flight_controls.h"
 #include "hostprog/options.h"
+#include "hostprog/rendezvous.h"
 #include "hostprog/scene_info.h"
 
 namespace hostprog {
@@ -46,6 +47,7 @@ private:
     bool help_ = false;
     std::string status_;
     FlightControls controls_;
+    Rendezvous rendezvous_;
     RemoteCopies remote_;
     std::chrono::steady_clock::time_point lastDraw_{};
 };

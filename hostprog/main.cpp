@@ -154,7 +154,9 @@ int Run(const Options& opt, const Prepared& prepared) {
         return kExitRuntime;
     }
     sim::SetTimestep(module.Timestep());
-    if (!BuildScene(prepared.scenario, error)) {
+    // A real-time run shows the scene as it stands now by UTC: host time 0 is UtcNow() - sim::Now().
+    Scenario scene = opt.virtualClock ? prepared.scenario : AtUtc(prepared.scenario, UtcNow() - sim::Now());
+    if (!BuildScene(scene, error)) {
         std::fprintf(stderr, "flotilla-host: %s\n", error.c_str());
         return kExitRuntime;
     }

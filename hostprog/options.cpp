@@ -119,10 +119,11 @@ netMFD.ini, flotilla.log and config/ are read and written there.
 Options:
   --module PATH      plug-in to load (default: libflotilla.so next to this program)
   --scenario FILE    build the scene from FILE (default: one DeltaGlider "GL-01"
-                     in a 400 km circular orbit of Earth; config/DeltaGlider.cfg
-                     is then created if missing)
+                     in a 400 km circular orbit of Earth, placed by UTC;
+                     config/DeltaGlider.cfg is then created if missing)
   --virtual          virtual clock: exactly 1/60 s per frame, frames as fast as
-                     possible (default: real time)
+                     possible (default: real time); the scene starts as written,
+                     not moved to the current UTC time
   --run-for SECONDS  stop after that much host time
   --headless         no terminal view; run the script, then run until --run-for
                      (if given) and exit, printing the page as 'page' does
@@ -153,8 +154,19 @@ acts on the focus vessel):
                  fires for 0.5 s of host time; hold the key to keep firing
   x              cut all thrust
   Tab            give the focus to the next vessel
-  d              dock the focus vessel with the nearest vessel within 100 m
-                 (first free port of each)
+  t              next rendezvous target (default: the nearest vessel)
+  d              dock the focus vessel with the nearest vessel (first free
+                 port of each): only within 2 m, centre to centre, and below
+                 0.5 m/s relative speed; else "Too far" or "Too fast"
+In orbit the focus vessel holds its attitude on its orbit (prograde hold):
+main thrust and o push prograde, retro and b retrograde, i / k radial out /
+in, l / j along the orbit normal / antinormal, wherever it is on its orbit.
+Below the vessel list the rendezvous panel shows the focus vessel seen from
+the target in the target's orbit frame (radial, along track, cross track):
+offsets, velocities, range, closing speed (the mean of the last second, so
+that an update that moves a copy does not make it jump) and the closest
+approach if nothing fires; the plot is then centred on the target (+), with
+the focus vessel's coasting path for the next 10 minutes dotted.
   u              undock every port of the focus vessel
   p              write the page as flotilla-page-N.png (first free N) here
   h or ?         show / hide the list of keys (Esc hides it)
@@ -165,6 +177,8 @@ Ctrl-C or --run-for.
 
 Scenario file: one block per vessel; '#' begins a comment to the end of the
 line; keywords are upper case; vessel names and classes are single words.
+  EPOCH SECONDS          # optional, outside the blocks: the states below are
+                         # those at SECONDS after 1970-01-01 00:00 UTC
   VESSEL NAME CLASS
     BODY Earth           # Sun, Earth or Moon (default Earth)
     POS x y z            # metres, relative to BODY (required)
@@ -176,6 +190,12 @@ line; keywords are upper case; vessel names and classes are single words.
     FOCUS                # the focus vessel (default: the first vessel)
   END
 A bad line is reported as "FILE:LINE: message" before the plug-in is loaded.
+With an EPOCH, a real-time run moves every vessel in orbit (closed, clear of
+its body; not landed) along its orbit from the epoch to the current UTC time
+before the run starts, so that users who start the same scene at different
+moments find its vessels at the same place for the same wall time. The
+built-in scene is placed that way (EPOCH 0, GL-01 at x = 6771 km then).
+With --virtual the vessels start as written.
 
 Script commands, one per line ('#' at the start of a line: comment; blank
 lines are ignored). A bad line or a failed command is reported as

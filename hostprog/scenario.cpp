@@ -1,4 +1,5 @@
-// hostprog/scenario.cpp — parser of scenario files: VESSEL blocks with BODY, POS, VEL, ORI, AVEL, PORTS, LANDED, FOCUS.
+// hostprog/scenario.cpp — parser of scenario files: an optional EPOCH, VESSEL blocks with BODY, POS, VEL, ORI, AVEL,
+// PORTS, LANDED, FOCUS.
 #include "hostprog/scenario.h"
 
 #include <set>
@@ -109,6 +110,13 @@ bool ParseScenario(std::istream& in, Scenario& out, ScenarioError& error) {
         std::vector<std::string> words = SplitWords(hash == std::string::npos ? raw : raw.substr(0, hash));
         if (words.empty()) continue;
         const std::string& key = words[0];
+        if (!inBlock && key == "EPOCH") {
+            if (out.utc) return Fail(error, lineNo, "EPOCH given twice");
+            if (words.size() != 2 || !ParseFinite(words[1], out.epoch) || out.epoch < 0)
+                return Fail(error, lineNo, "EPOCH needs a number of seconds since 1970-01-01 00:00 UTC");
+            out.utc = true;
+            continue;
+        }
         if (!inBlock) {
             if (key != "VESSEL") return Fail(error, lineNo, "'" + key + "' outside a VESSEL block");
             if (words.size() != 3) return Fail(error, lineNo, "VESSEL needs a name and a class");

@@ -18,6 +18,10 @@ struct ScenarioVessel {
 struct Scenario {
     std::vector<ScenarioVessel> vessels;
     int focusIndex = 0;  // the vessel marked FOCUS, else the first
+    // EPOCH: the vessels' states are those at this UTC time (seconds since 1970-01-01 00:00 UTC), and a
+    // real-time run moves them along their orbits to the current time.
+    bool utc = false;
+    double epoch = 0;
 };
 
 struct ScenarioError {

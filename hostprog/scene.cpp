@@ -1,9 +1,12 @@
 // hostprog/scene.cpp — the built-in scene and the placing of scenario vessels in the host.
 #include "hostprog/scene.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+
+#include "hostprog/orbit.h"
 
 namespace hostprog {
 
@@ -19,7 +22,26 @@ Scenario DefaultScenario() {
     gl.focus = true;
     Scenario s;
     s.vessels.push_back(gl);
+    // Placed by the clock everyone shares, so that users who start it at different moments fly together.
+    s.utc = true;
+    s.epoch = 0;
     return s;
+}
+
+Scenario AtUtc(const Scenario& scenario, double utcSeconds) {
+    Scenario out = scenario;
+    if (!scenario.utc) return out;
+    for (ScenarioVessel& v : out.vessels) {
+        if (v.vessel.landed) continue;
+        OBJHANDLE body = sim::Body(v.vessel.body.c_str());
+        Propagate(sim::BodyMu(body), sim::BodyRadius(body), v.vessel.pos, v.vessel.vel, utcSeconds - scenario.epoch);
+    }
+    return out;
+}
+
+double UtcNow() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
 bool BuildScene(const Scenario& scenario, std::string& error) {

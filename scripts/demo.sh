@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# scripts/demo.sh — the one-command demo: a private IRC server, a wingman flying 5 km behind you, your flight view.
+# scripts/demo.sh — the one-command demo: a private IRC server, a wingman holding station 5 km behind you on the
+# same orbit (both placed by UTC), your flight view.
 #
 # Everything runs on 127.0.0.1 and lives below one directory (default .demo/): the server's config and log,
 # and a working directory each for you and for the wingman. Quitting the flight view (q), Ctrl-C, a signal
@@ -14,8 +15,11 @@ usage() {
 Usage: bash scripts/demo.sh [OPTIONS]
 
 Starts a private IRC server (ngircd) on 127.0.0.1 on a free port, a wingman ("Wingman", vessel GL-02)
-flying 5 km behind your DeltaGlider GL-01 in a 400 km orbit, and your flight view. Within seconds the
-wingman's copy appears in your scene and the page's console fills. q quits and stops everything.
+flying 5 km behind your DeltaGlider GL-01 on the same 400 km orbit, and your flight view. Within seconds
+the wingman's copy appears in your scene and the page's console fills. Both scenes are placed by UTC (the
+scene files' EPOCH line), so each program puts its vessel where the shared clock says, however far apart
+they start. Fly to the wingman with the rendezvous panel and dock (d) within 2 m below 0.5 m/s.
+q quits and stops everything.
 
 Options:
   --nick NAME              your IRC nickname (default Kestrel)
@@ -48,14 +52,12 @@ wingman_commands() {
   # Its first send must find you in the channel: wait for your join (your log), then send at once.
   wait_for_line "$userlog" "Joined #TELEMETRY" 60 || true
   echo "key 6"
-  # Then, forever: a short burn out of the orbit's plane and one back (so it stays about 5 km away),
-  # a poll now and then, a plain send now and then. Your polls are answered by the module itself.
-  while true; do
-    sleep 6; echo "thrust $vessel main 0.2"; sleep 2; echo "thrust $vessel main 0"
-    sleep 6; echo "key 9"
-    sleep 6; echo "thrust $vessel retro 0.4"; sleep 2; echo "thrust $vessel retro 0"
-    sleep 6; echo "key 6"
-  done
+  # A second send a few seconds on: the copy is seen to move with its orbit.
+  sleep 5; echo "key 6"
+  # Then it holds station exactly 5 km behind you and fires nothing (a burn would move it off the orbit you
+  # both share for good). Its module sends its state every 60 s and answers your polls by itself. Each state
+  # received moves its copy in your scene, so it sends no more than that: your approach stays steady.
+  while true; do sleep 3600; done
 }
 
 if [[ ${1:-} == _wingman ]]; then
@@ -228,7 +230,9 @@ prepare_user() {  # DIR NICK VESSEL BEHIND
   printf '%s\n0\n0\nCLIENT\n127.0.0.1:%s\n' "$2" "$PORT" >"$dir/netMFD.ini"
   printf 'ClassName = DeltaGlider\n' >"$dir/config/DeltaGlider.cfg"
   cat >"$dir/scene.txt" <<EOF
-# $3 in a 400 km circular orbit of Earth, $4 m behind GL-01
+# $3 in a 400 km circular orbit of Earth, $4 m behind GL-01, placed by UTC: this is the state at
+# 1970-01-01 00:00 UTC, and the host moves it along the orbit to the time it starts.
+EPOCH 0
 VESSEL $3 DeltaGlider
   BODY Earth
   POS $x $y 0

@@ -72,23 +72,28 @@ TEST_F(DemoTest, TheWingmansCopyAppearsAndMovesAndNothingIsLeftRunning) {
     const VesselState* wingman = Find(scene, "Wingman");
     ASSERT_NE(wingman, nullptr) << r.out;
     EXPECT_EQ(wingman->cls, "DeltaGlider");
+    // The wingman is exactly 5 km behind on the same orbit, both placed by UTC. Its copy is placed from states
+    // that are a little old when they are set (a frame, about 130 m at orbital speed, and more while a busy
+    // machine holds a program back; relative states add the error of the wingman's copy of GL-01).
     double apart = Separation(scene, "GL-01", "Wingman");
-    EXPECT_GT(apart, 2000) << r.out;
-    EXPECT_LT(apart, 14999) << r.out;
+    std::printf("the wingman's copy is %.1f m from GL-01\n", apart);
+    RecordProperty("wingman_apart_m", std::to_string(apart));
+    EXPECT_GT(apart, 3000) << r.out;
+    EXPECT_LT(apart, 7000) << r.out;
     size_t title = r.out.find("kestrel's IRC - connected - Kestrel\n");
     ASSERT_NE(title, std::string::npos) << r.out;
     std::string page = r.out.substr(title);
     EXPECT_NE(page.find("\n#FF8080 Joined #TELEMETRY\n"), std::string::npos) << page;
     EXPECT_NE(page.find("\n#408040 Parsed: Wingm > Kestr ("), std::string::npos) << page;
-    // Moved again after it appeared: the wingman's burn and the answers that follow.
+    // Moved again after it appeared: the wingman's second send.
     std::string log = UserLog();
     size_t moves = 0;
     for (size_t at = 0; (at = log.find("\"Parsed: Wingm > Kestr (", at)) != std::string::npos; ++at) ++moves;
     EXPECT_GE(moves, 2u) << log;
-    // The wingman has the user's copy too, and burned its engine.
+    // The wingman has the user's copy too, and fired nothing that would move it off the shared orbit.
     std::string wingLog = dir_.Read("wingman/flotilla.log");
     EXPECT_NE(wingLog.find("\"Parsed: Kestr > "), std::string::npos) << wingLog;
-    EXPECT_NE(wingLog.find("\"Forceupdate: thrusting\""), std::string::npos) << wingLog;
+    EXPECT_EQ(wingLog.find("\"Forceupdate: thrusting\""), std::string::npos) << wingLog;
 
     EXPECT_EQ(ProcessesOf(dir_.path()), std::vector<std::string>{});
 }
@@ -149,6 +154,11 @@ TEST_P(DemoTerminalTest, TheFlightViewShowsTheWingmanAndQuittingStopsEverything)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_NE(screen.find("Parsed: Wingm > "), std::string::npos) << screen << UserLog();
     EXPECT_NE(screen.find("kestrel's IRC - connected - Kestrel"), std::string::npos) << screen;
+    // The wingman's copy is the rendezvous target, seen on the same orbit about 5 km away.
+    while (clock.Seconds() < 25 && (screen = Screen()).find("TARGET Wingman (nearest)") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(screen.find("TARGET Wingman (nearest)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("RADIAL    ALONG    CROSS"), std::string::npos) << screen;
     ASSERT_GE(ProcessesOf(dir_.path()).size(), 4u);
 
     if (closeTerminal) Tmux({"kill-server"});

@@ -194,26 +194,26 @@ TEST(TerminalColour, PageColoursKeepTheirHueOnEveryTerminal) {
     EXPECT_EQ(NearestTerminalColour(0x00FFFF, 2), -1) << "no colours: none";
 }
 
-TEST_F(SceneTest, DockKeyTakesTheNearestVesselWithin100mAndFirstFreePorts) {
+TEST_F(SceneTest, DockKeyTakesTheNearestVesselWithin2mAndFirstFreePorts) {
     Add("F", {kLeo, 0, 0}, {}, 3);
-    OBJHANDLE near = Add("Near", {kLeo, 30, 0}, {}, 2);
-    Add("Mid", {kLeo, 80, 0});
+    OBJHANDLE near = Add("Near", {kLeo, 1.0, 0}, {}, 2);
+    Add("Mid", {kLeo, 1.6, 0});
     Add("Far", {kLeo, 0, 150});
     OBJHANDLE f = oapiGetVesselByName("F");
     ASSERT_TRUE(sim::Dock(f, 0, oapiGetVesselByName("Mid"), 0));  // Mid is docked already: port 0 is taken
     ASSERT_TRUE(sim::Undock(f, 0));
     ASSERT_TRUE(sim::Dock(oapiGetVesselByName("Far"), 0, near, 0));  // Near's port 0 is taken by Far
     FlightControls c;
-    EXPECT_EQ(c.DockNearest(), "Docked F port 0 to Near port 1 (30.0 m)");
-    EXPECT_EQ(c.DockNearest(), "Docked F port 1 to Mid port 0 (80.0 m)") << "a vessel docked already is passed over";
-    EXPECT_EQ(c.DockNearest(), "No vessel within 100 m of F to dock with");
+    EXPECT_EQ(c.DockNearest(), "Docked F port 0 to Near port 1 (1.0 m, 0.00 m/s)");
+    EXPECT_EQ(c.DockNearest(), "Docked F port 1 to Mid port 0 (1.6 m, 0.00 m/s)") << "a vessel docked already is passed over";
+    EXPECT_EQ(c.DockNearest(), "Too far: Far is 150.0 m away (dock within 2 m)");
     EXPECT_EQ(c.UndockAll(), "Undocked 2 ports of F");
     EXPECT_EQ(c.UndockAll(), "F is not docked");
     EXPECT_FALSE(oapiGetVesselInterface(f)->DockingStatus(0));
     EXPECT_TRUE(oapiGetVesselInterface(near)->DockingStatus(0)) << "only the focus vessel's ports are freed";
 
     sim::SetFocus(oapiGetVesselByName("Far"));  // its single port holds Near
-    Add("Close", {kLeo, 5, 150});
+    Add("Close", {kLeo, 0.5, 150});
     EXPECT_EQ(c.DockNearest(), "Far has no free docking port");
 }
 
@@ -386,17 +386,57 @@ TEST_F(FlightViewTest, ShowsThePageInColourAndTheScenePanel) {
     EXPECT_NE(screen.find("up: +y  right: +x (no orbit)"), std::string::npos);
 }
 
-TEST_F(FlightViewTest, DockKeyDocksTheVesselWithin100mAndUndockKeyFreesIt) {
-    auto t = Start("--scenario scn.txt --no-motion");
+TEST_F(FlightViewTest, DockKeyDocksOnlyWithin2mAndUndockKeyFreesIt) {
+    {
+        auto t = Start("--scenario scn.txt --no-motion");
+        t->Type("d");  // GL-02 is 50 m off
+        ASSERT_TRUE(t->WaitFor("Too far: GL-02 is 50.0 m away (dock within 2 m)")) << t->Screen();
+        EXPECT_EQ(t->Screen().find("0>GL-02/0"), std::string::npos);
+        t->Type("q");
+        ASSERT_TRUE(t->WaitFor("HOST-EXIT rc=0")) << t->Screen();
+    }
+    Write("close.txt", "VESSEL GL-01 DeltaGlider\n  POS 0 0 1e10\nEND\n"
+                       "VESSEL GL-02 DeltaGlider\n  POS 0 1.5 1e10\nEND\n");
+    auto t = Start("--scenario close.txt --no-motion");
     t->Type("d");
-    ASSERT_TRUE(t->WaitFor("Docked GL-01 port 0 to GL-02 port 0 (50.0 m)")) << t->Screen();
+    ASSERT_TRUE(t->WaitFor("Docked GL-01 port 0 to GL-02 port 0 (1.5 m, 0.00 m/s)")) << t->Screen();
     EXPECT_NE(t->LineWith("@ GL-01").find("0>GL-02/0"), std::string::npos) << t->LineWith("@ GL-01");
     EXPECT_NE(t->LineWith("A GL-02").find("0>GL-01/0"), std::string::npos) << t->LineWith("A GL-02");
-    t->Type("d");  // the only port is taken, and Far is out of reach anyway
-    ASSERT_TRUE(t->WaitFor("No vessel within 100 m of GL-01 to dock with")) << t->Screen();
+    t->Type("d");  // the only port is taken
+    ASSERT_TRUE(t->WaitFor("No vessel to dock with")) << t->Screen();
     t->Type("u");
     ASSERT_TRUE(t->WaitFor("Undocked 1 port of GL-01")) << t->Screen();
     EXPECT_TRUE(t->WaitForGone("0>GL-02/0")) << t->Screen();
+}
+
+// Two vessels in a 400 km orbit, GL-02 100 m behind GL-01 and catching up at 0.5 m/s: the panel shows GL-01 in
+// GL-02's orbit frame, and the range shrinks as it runs.
+TEST_F(FlightViewTest, RendezvousPanelShowsAndUpdates) {
+    Write("orbit.txt", "VESSEL GL-01 DeltaGlider\n  POS 6771000 0 0\n  VEL 0 7672.598648 0\nEND\n"
+                       "VESSEL GL-02 DeltaGlider\n  POS 6771000 -100 0\n  VEL 0 7673.098648 0\nEND\n");
+    auto t = Start("--scenario orbit.txt");
+    ASSERT_TRUE(t->WaitFor("TARGET GL-02 (nearest)")) << t->Screen();
+    for (const char* text : {"RADIAL    ALONG    CROSS", "closing +0.5", "TARGET FRAME +/-", "up radial  right along",
+                             "w s ] [  main/retro (prograde hold)", "i k radial out/in  j l anti/normal",
+                             "o b fore/aft  x cut  d dock  t target"})
+        EXPECT_TRUE(t->WaitFor(text)) << text << "\n" << t->Screen();
+    auto along = [&]() {
+        std::smatch m;
+        std::string line = t->LineWith("pos m");
+        if (!std::regex_search(line, m, std::regex(R"(pos m +[-+][0-9.]+ +\+([0-9.]+))"))) return -1.0;
+        return std::stod(m[1]);
+    };
+    double first = along();
+    EXPECT_GT(first, 95) << t->LineWith("pos m");
+    EXPECT_LT(first, 100.1) << t->LineWith("pos m");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    double later = along();
+    EXPECT_LT(later, first - 0.4) << "the panel follows the approach: " << t->LineWith("pos m");
+    EXPECT_TRUE(std::regex_search(t->LineWith("vel m/s"), std::regex(R"(vel m/s +[-+][0-9.]+ +-0\.50 +\+0\.00)")))
+        << t->LineWith("vel m/s");
+    t->Type("t");
+    ASSERT_TRUE(t->WaitFor("Target: GL-02")) << t->Screen();
+    EXPECT_TRUE(t->WaitForGone("(nearest)")) << t->Screen();
 }
 
 TEST_F(FlightViewTest, ThrustKeysShowOnTheFlightLineAndChangeTheSpeed) {
@@ -430,7 +470,8 @@ TEST_F(FlightViewTest, TabMovesTheFocusAndHelpListsTheKeys) {
     t->Type("h");
     ASSERT_TRUE(t->WaitFor("KEYS")) << t->Screen();
     for (const char* line : {"main thrust up / down 10%", "retro thrust up / down 10%", "translate up / down / left / right",
-                             "cut all thrust", "next focus vessel", "dock with the nearest vessel within 100 m",
+                             "cut all thrust", "next focus vessel", "dock with the nearest vessel: within 2 m",
+                             "next rendezvous target",
                              "undock every port", "flotilla-page-N.png", "quit"})
         EXPECT_NE(t->Screen().find(line), std::string::npos) << line;
     t->Type("?");
@@ -475,7 +516,7 @@ TEST_F(FlightViewTest, ReadsAt80x24) {
 TEST_F(HostTest, HelpDocumentsTheFlightViewKeysAndSnapshots) {
     ProcessResult r = Host({"--help"});
     ASSERT_EQ(r.exitCode, 0);
-    for (const char* text : {"--snapshot FILE", "snapshot FILE [DISPLAY]", "Tab", "within 100 m", "flotilla-page-N.png",
+    for (const char* text : {"--snapshot FILE", "snapshot FILE [DISPLAY]", "Tab", "within 2 m", "0.5 m/s relative speed", "flotilla-page-N.png",
                              "\"remote\" are\nother users' copies", "oapiCreateVessel"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }

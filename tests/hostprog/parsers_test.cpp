@@ -78,6 +78,7 @@ TEST(HostOptions, BadArgumentsAreRefusedWithTheirName) {
 TEST(HostScenario, ReadsEveryKeywordCommentsAndDefaults) {
     const char* text =
         "# two ships\n"
+        "EPOCH 1767225600.5   # 2026-01-01 00:00:00.5 UTC\n"
         "VESSEL GL-01 DeltaGlider   # the first\n"
         "  POS 6771000 0 0\n"
         "END\n"
@@ -97,6 +98,8 @@ TEST(HostScenario, ReadsEveryKeywordCommentsAndDefaults) {
     ASSERT_TRUE(ParseScenarioText(text, s, e)) << e.line << ": " << e.message;
     ASSERT_EQ(s.vessels.size(), 2u);
     EXPECT_EQ(s.focusIndex, 1);
+    EXPECT_TRUE(s.utc);
+    EXPECT_EQ(s.epoch, 1767225600.5);
     const sim::NewVessel& a = s.vessels[0].vessel;
     EXPECT_EQ(a.name, "GL-01");
     EXPECT_EQ(a.cls, "DeltaGlider");
@@ -122,6 +125,7 @@ TEST(HostScenario, FirstVesselHasTheFocusWithoutAFocusLine) {
     ScenarioError e;
     ASSERT_TRUE(ParseScenarioText("VESSEL A X\nPOS 1 2 3\nEND\nVESSEL B X\nPOS 1 2 3\nEND\n", s, e));
     EXPECT_EQ(s.focusIndex, 0);
+    EXPECT_FALSE(s.utc) << "without an EPOCH the scene is placed as written";
 }
 
 TEST(HostScenario, BadLinesNameTheirLine) {
@@ -159,6 +163,11 @@ TEST(HostScenario, BadLinesNameTheirLine) {
         {"VESSEL A X\nPOS 1 2 3\n\n", 3, "missing END for vessel A"},
         {"VESSEL A X\nPOS 1 2 3\nVESSEL B X\n", 3, "VESSEL inside the block of A"},
         {"VESSEL A X\nPOS 1 2 3\nFOCUS\nEND\nVESSEL B X\nPOS 1 2 3\nFOCUS\nEND\n", 8, "a second FOCUS vessel"},
+        {"EPOCH\n" + ok, 1, "EPOCH needs a number of seconds"},
+        {"EPOCH -5\n" + ok, 1, "EPOCH needs a number of seconds"},
+        {"EPOCH 2026-01-01\n" + ok, 1, "EPOCH needs a number of seconds"},
+        {"EPOCH 0\n" + ok + "EPOCH 1\n", 5, "EPOCH given twice"},
+        {"VESSEL A X\nEPOCH 0\nPOS 1 2 3\nEND\n", 2, "unknown keyword 'EPOCH'"},
         {"", 1, "no VESSEL block"},
         {"# nothing\n\n", 2, "no VESSEL block"},
     };
