@@ -5,5 +5,7 @@
 
 DLLCLBK void opcDLLInit(HINSTANCE hDLL);
 DLLCLBK void opcDLLExit(HINSTANCE hDLL);
+// The per-frame call: current hosts call opcPreStep, older ones opcTimestep; both run the same frame.
+DLLCLBK void opcPreStep(double simt, double simdt, double mjd);
 DLLCLBK void opcTimestep(double simt, double simdt, double mjd);
 DLLCLBK void* __opcGetInterface();

@@ -1,5 +1,5 @@
 // core/module.cpp — the exported entry points: start-up, unload and the per-frame call, each only delegating.
-#include <cstdio>
+#include <stdio.h>
 
 #include "core/entry.h"
 #include "core/scheduler.h"
@@ -65,9 +65,12 @@ DLLCLBK void opcDLLExit(HINSTANCE) {
     }
 }
 
-DLLCLBK void opcTimestep(double, double, double) {
+// A host calls one of the two each frame, never both.
+DLLCLBK void opcPreStep(double, double, double) {
     try {
         flotilla::RunFrame();
     } catch (...) {
     }
 }
+
+DLLCLBK void opcTimestep(double simt, double simdt, double mjd) { opcPreStep(simt, simdt, mjd); }

@@ -1,8 +1,8 @@
 // core/state.cpp — the module-wide state, the tracked-vessel guard and console output through consoleMfd.
 #include "core/state.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include <stdarg.h>
+#include <stdio.h>
 
 #include "mfd/flotilla_mfd.h"
 
@@ -36,9 +36,26 @@ VESSEL* TrackedVessel() {
     return trackedVessel;
 }
 
+namespace {
+
+// The handle of the vessel whose interface this is, or null. Looked up through the vessel list: the host's
+// VESSEL::GetHandle cannot be imported.
+OBJHANDLE HandleOf(const VESSEL* vessel) {
+    if (!vessel) return nullptr;
+    DWORD count = oapiGetVesselCount();
+    for (DWORD i = 0; i < count; ++i) {
+        OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
+        if (h && oapiGetVesselInterface(h) == vessel) return h;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void SetTrackedVessel(VESSEL* vessel) {
-    trackedVessel = vessel;
-    trackedHandle = vessel ? vessel->GetHandle() : nullptr;
+    trackedHandle = HandleOf(vessel);
+    // A vessel the host does not list is no vessel to track.
+    trackedVessel = trackedHandle ? vessel : nullptr;
 }
 
 void Say(COLORREF colour, const char* format, ...) {

@@ -5,7 +5,8 @@
 // them to the host when the host loads the module, the way a Windows plug-in binds to its host's exports.
 #pragma once
 
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "platform/gdi.h"
 
@@ -58,7 +59,14 @@ struct VESSELSTATUS {
     double auxValues[10];
     DWORD auxFlags[10];
 };
-static_assert(sizeof(VESSELSTATUS) == 488 + 2 * sizeof(OBJHANDLE), "VESSELSTATUS layout");
+// The host's offsets: the two handles are the only members whose size follows the architecture.
+static_assert(offsetof(VESSELSTATUS, fuelLevel) == 96, "VESSELSTATUS layout");
+static_assert(offsetof(VESSELSTATUS, referenceBody) == 120, "VESSELSTATUS layout");
+static_assert(offsetof(VESSELSTATUS, landingPort) == 120 + 2 * sizeof(OBJHANDLE), "VESSELSTATUS layout");
+static_assert(offsetof(VESSELSTATUS, auxVectors) == 128 + 2 * sizeof(OBJHANDLE), "VESSELSTATUS layout");
+static_assert(offsetof(VESSELSTATUS, auxValues) == 368 + 2 * sizeof(OBJHANDLE), "VESSELSTATUS layout");
+static_assert(offsetof(VESSELSTATUS, auxFlags) == 448 + 2 * sizeof(OBJHANDLE), "VESSELSTATUS layout");
+static_assert(sizeof(VESSELSTATUS) == (sizeof(void*) == 4 ? 496 : 504), "VESSELSTATUS layout");
 
 // Thruster groups by the host's numbering.
 enum THGROUP_TYPE {
@@ -80,8 +88,13 @@ enum THGROUP_TYPE {
     THGROUP_COUNT = 15
 };
 
-// Message code the host sends to a mode's message procedure when a display opens in that mode.
+// Message codes the host sends to a mode's message procedure. A display opening in the mode first gets
+// OPENEDEX (wparam points to the host's extended opening record); a mode that answers null then gets
+// OPENED (wparam: width in the low word, height in the high word; lparam: the display's VESSEL*).
 constexpr UINT OAPI_MSG_MFD_OPENED = 1;
+constexpr UINT OAPI_MSG_MFD_CLOSED = 2;
+constexpr UINT OAPI_MSG_MFD_UPDATE = 3;
+constexpr UINT OAPI_MSG_MFD_OPENEDEX = 4;
 
 // Registration record of an MFD mode.
 struct MFDMODESPEC {
@@ -93,12 +106,18 @@ struct MFDMODESPEC {
 struct MFDBUTTONMENU;
 
 // The host's interface object of one vessel. Methods are implemented by the host.
+// The return and argument types are the host's own: they are part of the names the module imports.
 class OAPIFUNC VESSEL {
 public:
     explicit VESSEL(OBJHANDLE hVessel);
+#if !defined(_WIN32) || defined(FLOTILLA_HOST_BUILD)
+    // The host has it, but the name it exports it under is not known for certain, so the module never
+    // calls it (a DLL with one unresolved import does not load): it finds a handle through the vessel
+    // list. Declared for the host's own code only.
     OBJHANDLE GetHandle() const;                               // this vessel's handle
-    const char* GetName() const;                               // vessel name
-    const char* GetClassNameA() const;                         // vessel class name
+#endif
+    char* GetName() const;                                     // vessel name
+    char* GetClassNameA() const;                               // vessel class name
     void GetStatus(VESSELSTATUS& status) const;                // copy of the current state
     void DefSetState(const VESSELSTATUS* status) const;        // place the vessel in this state
     bool GroundContact() const;                                // resting on the ground
@@ -113,29 +132,37 @@ protected:
     OBJHANDLE hVessel;
 };
 
-// Base class of the host's multi-function display pages. Virtual operations in the host's order.
+// Base class of the host's multi-function display pages. Virtual operations in the host's order; the
+// host provides the bodies of all but Update. The data members are the host's: it writes cw, ch and its
+// own display pointer after the page is made, so a page's own members must come after them.
 class OAPIFUNC MFD {
 public:
     MFD(DWORD w, DWORD h, VESSEL* vessel);
     virtual ~MFD();
     virtual void Update(HDC hDC) = 0;                             // draw the page
-    virtual bool ConsumeKeyBuffered(DWORD key) { (void)key; return false; }
-    virtual bool ConsumeKeyImmediate(char* kstate) { (void)kstate; return false; }
-    virtual bool ConsumeButton(int bt, int event) { (void)bt; (void)event; return false; }
-    virtual char* ButtonLabel(int bt) { (void)bt; return nullptr; }
-    virtual int ButtonMenu(const MFDBUTTONMENU** menu) const { (void)menu; return 0; }
-    virtual void WriteStatus(FILEHANDLE scn) const { (void)scn; }
-    virtual void ReadStatus(FILEHANDLE scn) { (void)scn; }
-    virtual void StoreStatus() const {}
-    virtual void RecallStatus() {}
+    virtual bool ConsumeKeyBuffered(DWORD key);                   // host default: not consumed
+    virtual bool ConsumeKeyImmediate(char* kstate);
+    virtual bool ConsumeButton(int bt, int event);
+    virtual char* ButtonLabel(int bt);
+    virtual int ButtonMenu(const MFDBUTTONMENU** menu) const;
+    virtual void WriteStatus(FILEHANDLE scn) const;
+    virtual void ReadStatus(FILEHANDLE scn);
+    virtual void StoreStatus() const;
+    virtual void RecallStatus();
+
+    void Title(HDC hDC, const char* title) const;                 // draw the title line
+    HFONT SelectDefaultFont(HDC hDC, DWORD i) const;              // select one of the host's display fonts
 
 protected:
-    void Title(HDC hDC, const char* title) const;                 // draw the title line
-    int SelectDefaultFont(HDC hDC, DWORD i) const;                // select one of the host's display fonts
-
     DWORD W, H;    // display size in pixels
+    DWORD cw, ch;  // character width and height of the default font, written by the host
     VESSEL* pV;    // the display's vessel
+
+private:
+    friend struct MFDHostAccess;  // the host's display code, which fills in the members above
+    void* hostDisplay;            // the host's own display object
 };
+static_assert(sizeof(MFD) == (sizeof(void*) == 4 ? 28 : 40), "MFD layout: a page's members follow the host's");
 
 // ---- Host calls -----------------------------------------------------------------------------------------
 OAPIFUNC double oapiGetSysTime();                                         // seconds since the run began; never decreases
@@ -144,10 +171,15 @@ OAPIFUNC bool oapiUnregisterMFDMode(int mode);                            // rem
 OAPIFUNC VESSEL* oapiGetFocusInterface();                                 // vessel with the input focus
 OAPIFUNC DWORD oapiGetVesselCount();                                      // number of vessels
 OAPIFUNC OBJHANDLE oapiGetVesselByIndex(int index);                       // vessel 0 .. count-1, else null
-OAPIFUNC OBJHANDLE oapiGetVesselByName(const char* name);                 // exact name, else null
+OAPIFUNC OBJHANDLE oapiGetVesselByName(char* name);                       // exact name, else null
 OAPIFUNC VESSEL* oapiGetVesselInterface(OBJHANDLE hVessel);               // interface of a vessel, else null
 OAPIFUNC bool oapiIsVessel(OBJHANDLE hVessel);                            // the handle names a vessel that still exists
-OAPIFUNC OBJHANDLE oapiGetObjectByName(const char* name);                 // body (or vessel) by name, else null
+OAPIFUNC OBJHANDLE oapiGetObjectByName(char* name);                       // body (or vessel) by name, else null
 OAPIFUNC void oapiGetObjectName(OBJHANDLE hObj, char* name, int n);       // name cut to n-1 characters
 OAPIFUNC OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSELSTATUS& status);
 OAPIFUNC bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hAlternativeCameraTarget = 0);
+
+// The host takes the names above as char* but does not write to them: these let callers pass constant
+// names without a cast at every call. They are the module's own, not host calls.
+inline OBJHANDLE oapiGetVesselByName(const char* name) { return oapiGetVesselByName(const_cast<char*>(name)); }
+inline OBJHANDLE oapiGetObjectByName(const char* name) { return oapiGetObjectByName(const_cast<char*>(name)); }

@@ -60,6 +60,8 @@ bool ModuleLoader::Load(const std::string& path, std::string& error) {
     } else {
         timestep = reinterpret_cast<sim::TimestepFn>(Symbol(handle, "opcTimestep"));
     }
+    // Current hosts call opcPreStep each frame, and opcTimestep only from a module without it.
+    if (auto preStep = reinterpret_cast<sim::TimestepFn>(Symbol(handle, "opcPreStep"))) timestep = preStep;
     handle_ = handle;
     timestep_ = timestep;
     exit_ = reinterpret_cast<InitFn>(Symbol(handle, "opcDLLExit"));

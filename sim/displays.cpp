@@ -4,7 +4,24 @@
 
 using namespace sim::detail;
 
+// What the host does to a page it has been handed: its own pointer and the font's cell size go into the base.
+struct MFDHostAccess {
+    static void Attach(MFD* page, DWORD cw, DWORD ch, void* display) {
+        page->cw = cw;
+        page->ch = ch;
+        page->hostDisplay = display;
+    }
+};
+
 namespace {
+
+constexpr DWORD kFontWidth = 8, kFontHeight = 10;  // the display font's cell, in pixels
+
+// The extended opening record the host points to with OPENEDEX (modes of the current kind read it).
+struct OpeningRecord {
+    DWORD width, height;
+    VESSEL* vessel;
+};
 
 Mode* ModeByName(const char* name) {
     if (!name) return nullptr;
@@ -63,16 +80,28 @@ bool oapiUnregisterMFDMode(int mode) {
     return false;
 }
 
-MFD::MFD(DWORD w, DWORD h, VESSEL* vessel) : W(w), H(h), pV(vessel) {}
+// The host's font is fixed-pitch; it writes the cell size into every page it opens.
+MFD::MFD(DWORD w, DWORD h, VESSEL* vessel) : W(w), H(h), cw(0), ch(0), pV(vessel), hostDisplay(nullptr) {}
 MFD::~MFD() {}
+
+// Defaults of the host for what a page does not handle.
+bool MFD::ConsumeKeyBuffered(DWORD) { return false; }
+bool MFD::ConsumeKeyImmediate(char*) { return false; }
+bool MFD::ConsumeButton(int, int) { return false; }
+char* MFD::ButtonLabel(int) { return nullptr; }
+int MFD::ButtonMenu(const MFDBUTTONMENU**) const { return 0; }
+void MFD::WriteStatus(FILEHANDLE) const {}
+void MFD::ReadStatus(FILEHANDLE) {}
+void MFD::StoreStatus() const {}
+void MFD::RecallStatus() {}
 
 void MFD::Title(HDC hDC, const char* title) const {
     if (hDC && title) hDC->title = title;
 }
 
-int MFD::SelectDefaultFont(HDC hDC, DWORD i) const {
+HFONT MFD::SelectDefaultFont(HDC hDC, DWORD i) const {
     if (hDC) ++hDC->fontSelections;
-    return 0;
+    return nullptr;  // no font was selected before
 }
 
 // ---- control --------------------------------------------------------------------------------------------
@@ -89,7 +118,12 @@ bool OpenDisplay(int display, DWORD width, DWORD height, const char* mode) {
     auto proc = m->msgproc;
     WPARAM size = (width & 0xFFFFu) | ((height & 0xFFFFu) << 16);
     VESSEL* focus = oapiGetFocusInterface();
-    OAPI_MSGTYPE result = proc(OAPI_MSG_MFD_OPENED, static_cast<UINT>(display), size, reinterpret_cast<LPARAM>(focus));
+    // As the real host does: the extended opening message first, the plain one when that gives no page.
+    OpeningRecord opening{width, height, focus};
+    OAPI_MSGTYPE result = proc(OAPI_MSG_MFD_OPENEDEX, static_cast<UINT>(display), reinterpret_cast<WPARAM>(&opening),
+                               reinterpret_cast<LPARAM>(focus));
+    if (!result)
+        result = proc(OAPI_MSG_MFD_OPENED, static_cast<UINT>(display), size, reinterpret_cast<LPARAM>(focus));
     if (!result) return false;
     auto d = std::make_unique<Display>();
     d->index = display;
@@ -97,7 +131,10 @@ bool OpenDisplay(int display, DWORD width, DWORD height, const char* mode) {
     d->width = width;
     d->height = height;
     d->page = reinterpret_cast<MFD*>(result);
+    MFDHostAccess::Attach(d->page, kFontWidth, kFontHeight, d.get());
+    MFD* page = d->page;
     W().displays.push_back(std::move(d));
+    page->RecallStatus();
     return true;
 }
 

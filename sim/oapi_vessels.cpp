@@ -22,7 +22,7 @@ OBJHANDLE oapiGetVesselByIndex(int index) {
     return w.vessels[static_cast<size_t>(index)];
 }
 
-OBJHANDLE oapiGetVesselByName(const char* name) { return ByName(name); }
+OBJHANDLE oapiGetVesselByName(char* name) { return ByName(name); }
 
 VESSEL* oapiGetVesselInterface(OBJHANDLE hVessel) {
     if (!hVessel) return nullptr;
@@ -35,7 +35,7 @@ bool oapiIsVessel(OBJHANDLE hVessel) {
     return r && r->alive;
 }
 
-OBJHANDLE oapiGetObjectByName(const char* name) {
+OBJHANDLE oapiGetObjectByName(char* name) {
     if (Body* b = BodyByName(name)) return b;
     return ByName(name);
 }

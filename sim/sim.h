@@ -53,7 +53,8 @@ double Now();
 // Motion of vessels under gravity and thrust, each frame (off after Reset so that tests see exact states).
 void SetMotion(bool on);
 
-// The module's per-frame entry point (opcTimestep), called once by every Frame.
+// The module's per-frame entry point (opcPreStep, as current hosts call; or opcTimestep), called once by
+// every Frame.
 typedef void (*TimestepFn)(double simt, double simdt, double mjd);
 void SetTimestep(TimestepFn fn);
 
@@ -103,8 +104,10 @@ const std::vector<std::string>& Errors();
 const std::vector<std::string>& Events();
 void ClearRecords();
 
-// Displays. Open makes the display show the named mode for the focus vessel by calling the mode's message
-// procedure with code 1; Close destroys the page object through its virtual destructor.
+// Displays. Open makes the display show the named mode for the focus vessel as the real host does: the
+// mode's message procedure gets code 4 (wparam points to width, height and the vessel), and when it answers
+// null code 1 (the size packed in wparam); the host then writes the font's cell (8 x 10) and its display
+// pointer into the page's base and calls RecallStatus; Close destroys the page object through its virtual destructor.
 bool ModeRegistered(const char* mode);
 bool OpenDisplay(int display, DWORD width, DWORD height, const char* mode = "FlotillaMFD");
 bool CloseDisplay(int display);

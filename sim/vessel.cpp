@@ -29,16 +29,19 @@ OBJHANDLE VESSEL::GetHandle() const {
     return hVessel;
 }
 
-const char* VESSEL::GetName() const {
+// The host hands out its own buffers as char*; callers only read them.
+char* VESSEL::GetName() const {
+    static char none[1] = "";
     Self(hVessel);
     Record* r = AnyRecord(hVessel);
-    return r ? r->name.c_str() : "";
+    return r ? r->name.data() : none;
 }
 
-const char* VESSEL::GetClassNameA() const {
+char* VESSEL::GetClassNameA() const {
+    static char none[1] = "";
     Self(hVessel);
     Record* r = AnyRecord(hVessel);
-    return r ? r->cls.c_str() : "";
+    return r ? r->cls.data() : none;
 }
 
 void VESSEL::GetStatus(VESSELSTATUS& status) const {

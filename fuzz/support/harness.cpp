@@ -112,7 +112,7 @@ void LoadModule(const LoadOptions& options) {
         std::atexit(Unload);
     }
     NetReset();
-    sim::SetTimestep(&opcTimestep);
+    sim::SetTimestep(&opcPreStep);
     opcDLLInit(nullptr);
     loaded = true;
 

@@ -21,7 +21,7 @@ protected:
     // Runs one frame with the clock at exactly t.
     void FrameAt(double t) {
         sim::SetClock(t);
-        opcTimestep(t, 0.0, 0.0);
+        opcPreStep(t, 0.0, 0.0);
     }
     OBJHANDLE ship_ = nullptr;
 

@@ -251,7 +251,7 @@ TEST(HostModuleExports, EntryPointsAreExportedUnmangled) {
     testsupport::TempDir dir;
     ProcessResult r = testsupport::RunProcess({"/bin/sh", "-c", "nm -D --defined-only " + RealModule()}, dir.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const char* name : {"opcDLLInit", "opcDLLExit", "opcTimestep", "__opcGetInterface"}) {
+    for (const char* name : {"opcDLLInit", "opcDLLExit", "opcPreStep", "opcTimestep", "__opcGetInterface"}) {
         bool found = false;
         for (const std::string& l : Lines(r.out)) {
             std::vector<std::string> w;

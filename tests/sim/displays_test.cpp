@@ -19,7 +19,8 @@ public:
     TestPage(DWORD w, DWORD h, VESSEL* v) : MFD(w, h, v) { ++pagesAlive; }
     ~TestPage() override { --pagesAlive; }
     void Update(HDC hDC) override {
-        std::string title = std::to_string(W) + "x" + std::to_string(H) + " " + (pV ? pV->GetName() : "-");
+        std::string title = std::to_string(W) + "x" + std::to_string(H) + " " + (pV ? pV->GetName() : "-") + " " +
+                            std::to_string(cw) + "/" + std::to_string(ch) + (recalled ? " recalled" : "");
         Title(hDC, title.c_str());
         SelectDefaultFont(hDC, 0);
         SetTextColor(hDC, 0x00FF00);
@@ -28,6 +29,8 @@ public:
         TextOutA(hDC, 1, 20, "", 0);
     }
     bool ConsumeKeyBuffered(DWORD key) override { return key == 6; }
+    void RecallStatus() override { recalled = true; }
+    bool recalled = false;
 };
 
 OAPI_MSGTYPE Proc(UINT msg, UINT mfd, WPARAM wparam, LPARAM lparam) {
@@ -60,18 +63,22 @@ TEST_F(DisplayTest, OpenCallsTheMessageProcedureWithSizeAndFocusVessel) {
     EXPECT_FALSE(sim::ModeRegistered("Other"));
     EXPECT_FALSE(sim::OpenDisplay(0, 300, 220, "Other"));
 
+    // The extended opening message first; this mode answers null, so the plain one follows.
     ASSERT_TRUE(sim::OpenDisplay(2, 300, 220, "TestMode"));
-    ASSERT_EQ(procCalls.size(), 1u);
-    EXPECT_EQ(procCalls[0].msg, 1u);
+    ASSERT_EQ(procCalls.size(), 2u);
+    EXPECT_EQ(procCalls[0].msg, 4u);
     EXPECT_EQ(procCalls[0].mfd, 2u);
-    EXPECT_EQ(procCalls[0].wparam, WPARAM(300 | (220 << 16)));
-    EXPECT_EQ(reinterpret_cast<VESSEL*>(procCalls[0].lparam), oapiGetVesselInterface(focus));
+    EXPECT_NE(procCalls[0].wparam, WPARAM(0));
+    EXPECT_EQ(procCalls[1].msg, 1u);
+    EXPECT_EQ(procCalls[1].mfd, 2u);
+    EXPECT_EQ(procCalls[1].wparam, WPARAM(300 | (220 << 16)));
+    EXPECT_EQ(reinterpret_cast<VESSEL*>(procCalls[1].lparam), oapiGetVesselInterface(focus));
     EXPECT_TRUE(sim::DisplayOpen(2));
     EXPECT_FALSE(sim::DisplayOpen(0));
 
     const Surface* s = sim::Draw(2);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->title, "300x220 Second");
+    EXPECT_EQ(s->title, "300x220 Second 8/10 recalled");  // the host filled in the font cell, then recalled
     EXPECT_EQ(s->fontSelections, 1);
     ASSERT_EQ(s->runs.size(), 2u);
     EXPECT_EQ(s->runs[0].colour, 0x00FF00u);
@@ -120,11 +127,11 @@ TEST_F(DisplayTest, ResetDestroysOpenPagesAndARefusedOpenLeavesNoDisplay) {
     refuseOpen = true;
     EXPECT_FALSE(sim::OpenDisplay(0, 200, 200, "TestMode"));
     EXPECT_FALSE(sim::DisplayOpen(0));
-    EXPECT_EQ(procCalls.size(), 1u);
+    EXPECT_EQ(procCalls.size(), 2u);  // both opening messages answered null
     refuseOpen = false;
     ASSERT_TRUE(sim::OpenDisplay(0, 200, 200, "TestMode"));  // no vessel: the page gets none
     EXPECT_EQ(procCalls.back().lparam, 0);
-    EXPECT_EQ(sim::Draw(0)->title, "200x200 -");
+    EXPECT_EQ(sim::Draw(0)->title, "200x200 - 8/10 recalled");
     sim::Reset();
     EXPECT_EQ(pagesAlive, 0);
     EXPECT_FALSE(sim::ModeRegistered("TestMode"));

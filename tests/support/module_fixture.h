@@ -31,7 +31,7 @@ protected:
         cd_ = new ChangeDir(dir_.path());
         SetUpFiles();
         sim::Reset();
-        sim::SetTimestep(&opcTimestep);
+        sim::SetTimestep(&opcPreStep);
         opcDLLInit(nullptr);
     }
     void TearDown() override {
