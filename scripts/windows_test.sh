@@ -89,6 +89,7 @@ stop_wine() {
   rm -rf "$WINEPREFIX"
 }
 trap stop_wine EXIT
+trap 'exit 130' INT TERM  # through the EXIT trap
 t0=$SECONDS
 # Started first and kept alive, with their output away from ours: a wine server or service started by a
 # test would inherit the test's pipes, and whoever reads them would wait for their end.
@@ -110,5 +111,5 @@ echo "== Windows test host and flotilla-host through ngircd (ctest -L windows)"
 filter=()
 [[ ${#ARCHES[@]} -eq 1 ]] && filter=(-R "/${ARCHES[0]}\$")
 FLOTILLA_WINDOWS_REQUIRED=1 FLOTILLA_WINTEST_DIR="$ROOT/$OUT" \
-  ctest --test-dir "$BUILD_DIR" -L windows "${filter[@]}" --output-on-failure --timeout 300 || failed=1
+  ctest --test-dir "$BUILD_DIR" -L windows "${filter[@]}" -j 2 --output-on-failure --timeout 300 || failed=1
 exit $failed

@@ -109,11 +109,14 @@ TEST_P(WineInterop, EachSideHoldsTheOthersCopyAndTheWindowsPageShowsTheExchange)
     for (size_t i = 0; i < log.size(); ++i) bareLineFeeds += log[i] == '\n' && (i == 0 || log[i - 1] != '\r');
     EXPECT_EQ(bareLineFeeds, 0u);
 
-    // Unload: the page goes, then the module's own exit unregisters its mode.
+    // The page came from the plain opening message and passed the newer-class test; at unload the page
+    // goes, then the module's own DLL exit unregisters its mode.
     testsupport::ProcessResult done = wendy.Quit();
     EXPECT_EQ(done.exitCode, 0) << done.err;
-    EXPECT_NE(done.err.find("host: unregistered mode"), std::string::npos) << done.err;
+    EXPECT_NE(done.err.find("host: opened page 'FlotillaMFD' 256x256"), std::string::npos) << done.err;
+    EXPECT_EQ(done.err.find("extended opening message"), std::string::npos) << done.err;
     EXPECT_EQ(done.err.find("newer page class"), std::string::npos) << done.err;
+    EXPECT_NE(done.err.find("host: unregistered mode 'FlotillaMFD'"), std::string::npos) << done.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Arch, WineInterop, ::testing::Values("x86", "x64"),
