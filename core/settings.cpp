@@ -1,12 +1,12 @@
 // core/settings.cpp — the settings reader: four whitespace-separated fields and an optional server word.
 #include "core/settings.h"
 
-#include <cctype>
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <ctype.h>
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "core/state.h"
 

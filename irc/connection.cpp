@@ -1,6 +1,6 @@
 // irc/connection.cpp — the one TCP connection to the IRC server: connecting and registering, polling
 // without waiting, and sending lines.
-#include <cstring>
+#include <string.h>
 
 #include "core/state.h"
 #include "irc/dispatch.h"
@@ -117,7 +117,7 @@ void SendLine(const char* text) {
         return;
     }
     if (!text || text[0] == '\0') return;
-    size_t length = std::strlen(text);
+    size_t length = strlen(text);
     if (length > 0x7fffffff || NetSend(connection, text, static_cast<int>(length)) != static_cast<int>(length)) {
         CloseConnection();
         return;

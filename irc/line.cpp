@@ -1,7 +1,7 @@
 // irc/line.cpp — parsing one received IRC line: the trimmed and upper-case copies, sender, channel and text.
 #include "irc/line.h"
 
-#include <cstring>
+#include <string.h>
 
 namespace flotilla {
 
@@ -9,14 +9,14 @@ bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\
 
 bool ReadLine(IrcLine& line, const char* bytes, int length) {
     if (length < 0 || length >= kLineStore) return false;
-    if (std::memchr(bytes, '\0', static_cast<size_t>(length))) return false;
+    if (memchr(bytes, '\0', static_cast<size_t>(length))) return false;
     for (int i = 0; i < length; ++i) {
         char c = bytes[i];
         line.u[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
     line.u[length] = '\0';
     while (length > 0 && IsWhiteSpace(bytes[length - 1])) --length;
-    std::memcpy(line.l, bytes, static_cast<size_t>(length));
+    memcpy(line.l, bytes, static_cast<size_t>(length));
     line.l[length] = '\0';
     return true;
 }
@@ -34,7 +34,7 @@ void TakeSender(const char* l, bool stopAtSpace, char sender[kNameStore]) {
 
 void TakeChannel(const char* l, char channel[kNameStore]) {
     int n = 0;
-    const char* hash = std::strchr(l, '#');
+    const char* hash = strchr(l, '#');
     if (hash) {
         for (const char* p = hash; *p && !IsWhiteSpace(*p) && n < kNameStore - 1; ++p)
             channel[n++] = (*p >= 'A' && *p <= 'Z') ? static_cast<char>(*p - 'A' + 'a') : *p;
@@ -44,16 +44,16 @@ void TakeChannel(const char* l, char channel[kNameStore]) {
 
 const char* TakeText(const char* l) {
     if (l[0] == '\0') return nullptr;
-    const char* colon = std::strchr(l + 1, ':');
+    const char* colon = strchr(l + 1, ':');
     return colon ? colon + 1 : nullptr;
 }
 
 bool IsNumeric(const char* l, const char* code) {
     if (l[0] != ':') return false;
-    const char* space = std::strchr(l, ' ');
+    const char* space = strchr(l, ' ');
     if (!space) return false;
-    size_t n = std::strlen(code);
-    return std::strncmp(space + 1, code, n) == 0 && (space[1 + n] == ' ' || space[1 + n] == '\0');
+    size_t n = strlen(code);
+    return strncmp(space + 1, code, n) == 0 && (space[1 + n] == ' ' || space[1 + n] == '\0');
 }
 
 }  // namespace flotilla

@@ -1,7 +1,7 @@
 // irc/line_buffer.cpp — assembling whole lines from reads that may cut them anywhere.
 #include "irc/line_buffer.h"
 
-#include <cstring>
+#include <string.h>
 
 namespace flotilla {
 
@@ -24,7 +24,7 @@ void TakeBytes(LineBuffer& buffer, int count, LineHandler handle) {
     // The handler may send, and a failed send closes the connection; the lines of this read are still
     // handled, from this function's own copy of the positions.
     while (start < end) {
-        const char* feed = static_cast<const char*>(std::memchr(buffer.data + start, '\n', end - start));
+        const char* feed = static_cast<const char*>(memchr(buffer.data + start, '\n', end - start));
         if (!feed) break;
         int stop = static_cast<int>(feed - buffer.data);
         if (buffer.discarding)
@@ -39,7 +39,7 @@ void TakeBytes(LineBuffer& buffer, int count, LineHandler handle) {
         buffer.discarding = true;
         tail = 0;
     } else if (start > 0 && tail > 0) {
-        std::memmove(buffer.data, buffer.data + start, static_cast<size_t>(tail));
+        memmove(buffer.data, buffer.data + start, static_cast<size_t>(tail));
     }
     buffer.length = tail;
     buffer.data[tail] = '\0';

@@ -1,22 +1,22 @@
 // irc/messages.cpp — building the lines the module sends; received text only ever goes in as an argument.
 #include "irc/messages.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
 
 namespace flotilla {
 
 namespace {
 
-bool HasLineBreak(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
+bool HasLineBreak(const char* text) { return strpbrk(text, "\r\n") != nullptr; }
 
 // Formats one whole line; false when it was cut (a cut line would lose its line feed and run into the next).
 bool FormatWhole(char* out, int size, const char* format, ...) {
     if (!out || size <= 0) return false;
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(out, static_cast<size_t>(size), format, args);
+    int n = vsnprintf(out, static_cast<size_t>(size), format, args);
     va_end(args);
     if (n < 0 || n >= size) {
         out[0] = '\0';
@@ -33,7 +33,7 @@ bool FormatNick(char* out, int size, const char* nick) {
 }
 
 bool FormatPong(char* out, int size, const char* pingLine) {
-    if (std::strncmp(pingLine, "PING", 4) != 0 || HasLineBreak(pingLine)) return false;
+    if (strncmp(pingLine, "PING", 4) != 0 || HasLineBreak(pingLine)) return false;
     return FormatWhole(out, size, "PONG%s\n", pingLine + 4);
 }
 
@@ -48,7 +48,7 @@ bool FormatPeerPing(char* out, int size, const char* name, long stamp) {
 }
 
 const char* CtcpPingArgument(const char* l) {
-    const char* ping = std::strstr(l, "PING ");
+    const char* ping = strstr(l, "PING ");
     return ping ? ping + 5 : nullptr;
 }
 

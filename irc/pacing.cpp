@@ -1,7 +1,7 @@
 // irc/pacing.cpp — the token bucket and the ring of waiting low-priority lines (CTCP replies, peer pings).
 #include "irc/pacing.h"
 
-#include <cstring>
+#include <string.h>
 
 #include "core/state.h"
 #include "irc/irc.h"
@@ -37,7 +37,7 @@ bool TakeNext(char* out, int size, bool* shown) {
         return true;
     }
     if (count == 0) return false;
-    std::memcpy(out, waiting[first].text, sizeof waiting[first].text);
+    memcpy(out, waiting[first].text, sizeof waiting[first].text);
     *shown = waiting[first].shown;
     first = (first + 1) % kWaitingLines;
     --count;
@@ -61,10 +61,10 @@ void ResetPacing() {
 
 void SendLowPriority(const char* text, bool shown) {
     if (!connected || !text || text[0] == '\0' || count == kWaitingLines) return;
-    size_t length = std::strlen(text);
+    size_t length = strlen(text);
     if (length > static_cast<size_t>(kMaxSentLine)) return;
     WaitingLine& slot = waiting[(first + count) % kWaitingLines];
-    std::memcpy(slot.text, text, length + 1);
+    memcpy(slot.text, text, length + 1);
     slot.shown = shown;
     ++count;
 }

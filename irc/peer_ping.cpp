@@ -1,12 +1,12 @@
 // irc/peer_ping.cpp — the CTCP PING sent to every remote user every 30 s, walked one line at a time so that
 // twenty peers do not make a burst that the server takes for a flood.
-#include <cstring>
-#include <ctime>
+#include <string.h>
 
 #include "core/state.h"
 #include "irc/irc.h"
 #include "irc/messages.h"
 #include "irc/pacing.h"
+#include "platform/clock.h"
 #include "telemetry/telemetry.h"
 
 namespace flotilla {
@@ -25,8 +25,8 @@ void StopPeerPing() { nextRecord = kRemoteVessels; }
 bool NextPeerPing(char* out, int size) {
     while (nextRecord < kRemoteVessels) {
         const char* name = RemoteVesselName(nextRecord++);
-        if (!name || std::strcmp(name, nickname) == 0) continue;
-        if (FormatPeerPing(out, size, name, static_cast<long>(std::time(nullptr)))) return true;
+        if (!name || strcmp(name, nickname) == 0) continue;
+        if (FormatPeerPing(out, size, name, static_cast<long>(WallClockMs() / 1000))) return true;
     }
     return false;
 }

@@ -1,8 +1,8 @@
 // mfd/console.cpp — the console: splitting texts into pieces, the shared scroll-back and the log file.
 #include "mfd/console.h"
 
-#include <cstdio>
-#include <cstring>
+#include <stdio.h>
+#include <string.h>
 
 namespace flotilla {
 

@@ -1,12 +1,12 @@
 // mfd/flotilla_mfd.cpp — the display page: construction, the console members, drawing and the keys.
 #include "mfd/flotilla_mfd.h"
 
-#include <cstdio>
-#include <cstring>
-#include <new>
+#include <stdio.h>
+#include <string.h>
 
 #include "core/state.h"
 #include "irc/irc.h"
+#include "platform/new.h"
 #include "telemetry/telemetry.h"
 
 namespace flotilla {

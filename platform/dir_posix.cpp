@@ -5,7 +5,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cstdio>
+#include <stdio.h>
 
 namespace flotilla {
 

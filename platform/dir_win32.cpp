@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include <cstdio>
+#include <stdio.h>
 
 namespace flotilla {
 namespace {

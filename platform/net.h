@@ -1,7 +1,7 @@
 // platform/net.h — the few TCP socket calls the IRC connection needs: POSIX sockets, or Windows Sockets under _WIN32.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 namespace flotilla {
 

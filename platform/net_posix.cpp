@@ -13,7 +13,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <string.h>
 
 #ifndef MSG_NOSIGNAL
 #define MSG_NOSIGNAL 0  // systems without it set SO_NOSIGPIPE on the socket instead (NetOpen)
@@ -78,12 +78,12 @@ bool NetResolve(const char* host, int port, NetAddress* addr) {
     addrinfo* result = nullptr;
     if (getaddrinfo(host, nullptr, &hints, &result) != 0 || !result) return false;
     sockaddr_in sin{};
-    std::memcpy(&sin, result->ai_addr, sizeof sin);
+    memcpy(&sin, result->ai_addr, sizeof sin);
     freeaddrinfo(result);
     sin.sin_family = AF_INET;
     sin.sin_port = htons(static_cast<uint16_t>(port));
-    std::memset(addr->bytes, 0, sizeof addr->bytes);
-    std::memcpy(addr->bytes, &sin, sizeof sin);
+    memset(addr->bytes, 0, sizeof addr->bytes);
+    memcpy(addr->bytes, &sin, sizeof sin);
     return true;
 }
 
@@ -101,7 +101,7 @@ bool NetConnect(NetSocket sock, const NetAddress& addr, int timeoutMs) {
     int fd = static_cast<int>(sock);
     if (!SetBlocking(fd, false)) return false;
     sockaddr_in sin;
-    std::memcpy(&sin, addr.bytes, sizeof sin);
+    memcpy(&sin, addr.bytes, sizeof sin);
     bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0;
     if (!ok && (errno == EINPROGRESS || errno == EINTR)) ok = FinishConnect(fd, timeoutMs);
     if (!ok || !SetBlocking(fd, true)) return false;

@@ -4,7 +4,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <cstring>
+#include <string.h>
 
 #include "platform/net.h"
 
@@ -70,12 +70,12 @@ bool NetResolve(const char* host, int port, NetAddress* addr) {
     addrinfo* result = nullptr;
     if (getaddrinfo(host, nullptr, &hints, &result) != 0 || !result) return false;
     sockaddr_in sin{};
-    std::memcpy(&sin, result->ai_addr, sizeof sin);
+    memcpy(&sin, result->ai_addr, sizeof sin);
     freeaddrinfo(result);
     sin.sin_family = AF_INET;
     sin.sin_port = htons(static_cast<u_short>(port));
-    std::memset(addr->bytes, 0, sizeof addr->bytes);
-    std::memcpy(addr->bytes, &sin, sizeof sin);
+    memset(addr->bytes, 0, sizeof addr->bytes);
+    memcpy(addr->bytes, &sin, sizeof sin);
     return true;
 }
 
@@ -85,7 +85,7 @@ bool NetConnect(NetSocket sock, const NetAddress& addr, int timeoutMs) {
     SOCKET s = Raw(sock);
     if (!SetBlocking(s, false)) return false;
     sockaddr_in sin;
-    std::memcpy(&sin, addr.bytes, sizeof sin);
+    memcpy(&sin, addr.bytes, sizeof sin);
     bool ok = connect(s, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0;
     if (!ok && WSAGetLastError() == WSAEWOULDBLOCK) ok = FinishConnect(s, timeoutMs);
     if (!ok || !SetBlocking(s, true)) return false;

@@ -7,8 +7,8 @@
 // may share a small-letter name, so every entry is looked at and each fitting one is a candidate.
 #include "telemetry/class_resolve.h"
 
-#include <cstdio>
-#include <cstring>
+#include <stdio.h>
+#include <string.h>
 
 #include "platform/dirlist.h"
 #include "telemetry/telemetry.h"
@@ -38,14 +38,14 @@ bool Search(const char* dir, const char* rest) {
     DirEntry entry;
     while (list.Next(entry)) {
         if (strlen(entry.name) >= static_cast<size_t>(kEntryNameSize)) continue;
-        char small[kEntryNameSize];
-        ToSmall(entry.name, small, sizeof small);
-        if (!entry.isDirectory || small[0] == '.') {
-            if (strcmp(small, rest) == 0) return true;
+        char lower[kEntryNameSize];
+        ToSmall(entry.name, lower, sizeof lower);
+        if (!entry.isDirectory || lower[0] == '.') {
+            if (strcmp(lower, rest) == 0) return true;
             continue;
         }
-        size_t n = strlen(small);
-        if (strncmp(small, rest, n) != 0 || rest[n] != '\\') continue;
+        size_t n = strlen(lower);
+        if (strncmp(lower, rest, n) != 0 || rest[n] != '\\') continue;
         char sub[kPathSize];
         int len = snprintf(sub, sizeof sub, "%s%c%s", dir, kPathSeparator, entry.name);
         if (len < 0 || len >= static_cast<int>(sizeof sub)) continue;

@@ -1,6 +1,6 @@
 // telemetry/force_update.cpp — forced updates, the poll request, undock notices and the docking watch.
-#include <cstdio>
-#include <cstring>
+#include <stdio.h>
+#include <string.h>
 
 #include "core/state.h"
 #include "irc/irc.h"

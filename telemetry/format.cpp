@@ -5,12 +5,12 @@
 // has read and bounds every token, so a damaged or oversized state message is refused whole.
 #include "telemetry/format.h"
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <errno.h>
+#include <limits.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 namespace flotilla {
 namespace {
@@ -39,7 +39,7 @@ public:
         SkipSpace();
         char* end = nullptr;
         value = strtod(p_, &end);
-        if (end == p_ || !std::isfinite(value)) return false;
+        if (end == p_ || !isfinite(value)) return false;
         p_ = end;
         return true;
     }

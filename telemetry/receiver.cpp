@@ -1,8 +1,8 @@
 // telemetry/receiver.cpp — HandleTelemetry: creates, moves, re-creates and undocks the copies of other users'
 // vessels from their texts on the telemetry channel, and answers polls.
-#include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
 
 #include "core/state.h"
 #include "telemetry/format.h"
@@ -20,7 +20,7 @@ constexpr double kKilometres = 0.001;
 // The sender whose next absolute state message is applied in any case; empty when none.
 char forceAbsoluteNick[kNameLength + 1];
 
-bool Finite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const VECTOR3& v) { return isfinite(v.x) && isfinite(v.y) && isfinite(v.z); }
 
 bool Same(const char* a, const char* b) { return a && b && strcmp(a, b) == 0; }
 
@@ -180,7 +180,7 @@ double DistanceToVessel(const char* name, const VESSELSTATUS& state) {
     double dx = s.position.x - state.position.x;
     double dy = s.position.y - state.position.y;
     double dz = s.position.z - state.position.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 void HandleTelemetry(const char* text, const char* sender) {

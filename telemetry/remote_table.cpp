@@ -2,8 +2,8 @@
 //
 // Records are taken in index order and never released; names need not be unique, and every lookup takes the
 // lowest-indexed record of a name.
-#include <cstdio>
-#include <cstring>
+#include <stdio.h>
+#include <string.h>
 
 #include "core/state.h"
 #include "telemetry/internal.h"

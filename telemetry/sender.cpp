@@ -1,12 +1,13 @@
 // telemetry/sender.cpp — SendTelemetry and IsThrusting: the tracked vessel's state on the telemetry channel.
 #include "telemetry/sender.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
 
 #include "core/state.h"
 #include "irc/irc.h"
+#include "platform/clock.h"
 #include "telemetry/format.h"
 #include "telemetry/telemetry.h"
 
@@ -31,7 +32,7 @@ constexpr ThrustGroup kThrustGroups[] = {
 
 double Distance(const VECTOR3& a, const VECTOR3& b) {
     double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 VECTOR3 Minus(const VECTOR3& a, const VECTOR3& b) { return VECTOR3{a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -92,10 +93,8 @@ void SendRelative(OBJHANDLE reference, const VESSELSTATUS& own, int stamp, const
 
 }  // namespace
 
-int SendStamp(std::chrono::system_clock::time_point now) {
-    using namespace std::chrono;
-    auto ms = floor<milliseconds>(now.time_since_epoch()).count();
-    long long seconds = ms / 1000, milli = ms % 1000;
+int SendStamp(long long unixMs) {
+    long long seconds = unixMs / 1000, milli = unixMs % 1000;
     if (milli < 0) {
         milli += 1000;
         seconds -= 1;
@@ -116,7 +115,7 @@ void SendTelemetry() {
     char cls[kClassNameLength + 1], ownName[kVesselNameLength + 1];
     snprintf(cls, sizeof cls, "%s", tracked->GetClassNameA() ? tracked->GetClassNameA() : "");
     snprintf(ownName, sizeof ownName, "%s", NameOf(tracked));
-    int stamp = SendStamp(std::chrono::system_clock::now());
+    int stamp = SendStamp(WallClockMs());
 
     double distance = 0.0;
     OBJHANDLE reference = NearestCopy(NameOf(tracked), own, distance);

@@ -1,7 +1,7 @@
 // tests/hostprog/fake_module.cpp — a stand-in plug-in that records what the host program does to it in fake.log.
 //
-// It exports opcDLLInit, opcDLLExit, __opcGetInterface, opcTimestep and opcFocusChanged (not the other three
-// callbacks), registers a "FlotillaMFD" page that draws fixed coloured rows, and writes flotilla.log lines at
+// It exports opcDLLInit, opcDLLExit, __opcGetInterface, opcPreStep, opcTimestep and opcFocusChanged (not the
+// other three callbacks), counts frames in opcPreStep and calls of opcTimestep apart, registers a "FlotillaMFD" page that draws fixed coloured rows, and writes flotilla.log lines at
 // host times 2 s and 3 s so that wait-log has something to find.
 #include <cstdio>
 #include <cstring>
@@ -12,6 +12,7 @@ namespace {
 
 void* callbackTable[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 int frames = 0;
+int timestepCalls = 0;  // a host that calls opcPreStep must not call opcTimestep as well
 int modeId = 0;
 
 void Record(const char* text) {
@@ -66,7 +67,9 @@ OAPI_MSGTYPE FakeMsgProc(UINT msg, UINT, WPARAM wparam, LPARAM lparam) {
 
 DLLCLBK void* __opcGetInterface() { return callbackTable; }
 
-DLLCLBK void opcTimestep(double, double, double) {
+DLLCLBK void opcTimestep(double, double, double) { ++timestepCalls; }
+
+DLLCLBK void opcPreStep(double, double, double) {
     ++frames;
     if (frames == 120) Log("fake tick 120");
     if (frames == 180) Log("fake tick 180");
@@ -89,6 +92,8 @@ DLLCLBK void opcDLLInit(HINSTANCE handle) {
 
 DLLCLBK void opcDLLExit(HINSTANCE handle) {
     char buf[64];
+    std::snprintf(buf, sizeof buf, "timestep calls=%d", timestepCalls);
+    Record(buf);
     std::snprintf(buf, sizeof buf, "exit frames=%d", frames);
     Record(buf);
     oapiUnregisterMFDMode(modeId);

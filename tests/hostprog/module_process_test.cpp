@@ -30,7 +30,9 @@ TEST_F(FakeModuleTest, CallbackTableIsFilledBeforeInitAndFramesRunAt60PerSecond)
     // Only opcTimestep and opcFocusChanged are exported of the five; each entry holds the module's own.
     EXPECT_EQ(rec[0], "init handle=set table=00110 timestep=ours focus=ours");
     EXPECT_EQ(rec[1], "page opened 256x220 for GL-01");
+    // Every frame goes to opcPreStep, as in current hosts, and none to opcTimestep.
     EXPECT_GE(IndexOf(rec, "exit frames=60"), 0) << Read("fake.log");
+    EXPECT_GE(IndexOf(rec, "timestep calls=0"), 0) << Read("fake.log");
 }
 
 TEST_F(FakeModuleTest, ShutdownRunsPageDestructorBeforeUnmapping) {

@@ -1,7 +1,6 @@
 // tests/telemetry/format_test.cpp — the four kinds of telemetry text, written and read back.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "telemetry/format.h"
@@ -187,7 +186,6 @@ TEST(RoundTrip, LongNamesAreCutAndOversizedTextsRefused) {
 }
 
 TEST(SendStamp, MillisecondsOfTheLow21BitsOfTheCalendarSeconds) {
-    using namespace std::chrono;
     struct Case {
         long long ms;
         int stamp;
@@ -198,9 +196,7 @@ TEST(SendStamp, MillisecondsOfTheLow21BitsOfTheCalendarSeconds) {
         {1700000000123LL, static_cast<int>((1700000000LL & 0x1FFFFF) * 1000 + 123)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(flotilla::SendStamp(system_clock::time_point(duration_cast<system_clock::duration>(milliseconds(c.ms)))),
-                  c.stamp)
-            << c.ms;
+        EXPECT_EQ(flotilla::SendStamp(c.ms), c.stamp) << c.ms;
 }
 
 }  // namespace
