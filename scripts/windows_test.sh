@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/windows_test.sh — the Windows checks under wine, after scripts/windows.sh has built dist/<arch>/flotilla.dll:
-#   1. the platform tests (sockets, directories, log and settings files) built with mingw-w64 and run under wine;
+#   1. the platform tests (sockets, directories, log and settings files, the clock) built with mingw-w64 and run
+#      under wine;
 #   2. the test host Orbiter.exe (winhost/) built in the simulator's ABI like the DLL, and checked to export
 #      every name of the host's export list;
 #   3. the mixed runs (ctest label "windows"): the test host with flotilla.dll under wine and flotilla-host on
@@ -36,8 +37,8 @@ install_missing g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386
 win_install_missing
 
 # ---- builds ------------------------------------------------------------------------------------------------
-PLATFORM_SOURCES=(tests/windows/*.cpp platform/net_win32.cpp platform/dir_win32.cpp mfd/console.cpp
-                  core/settings.cpp telemetry/class_resolve.cpp)
+PLATFORM_SOURCES=(tests/windows/*.cpp platform/net_win32.cpp platform/dir_win32.cpp platform/clock_win32.cpp
+                  mfd/console.cpp core/settings.cpp telemetry/class_resolve.cpp)
 mingw_compiler() { [[ $1 == x86 ]] && echo i686-w64-mingw32-g++ || echo x86_64-w64-mingw32-g++; }
 
 build_platform_tests() {
@@ -109,7 +110,7 @@ done
 
 echo "== Windows test host and flotilla-host through ngircd (ctest -L windows)"
 filter=()
-[[ ${#ARCHES[@]} -eq 1 ]] && filter=(-R "/${ARCHES[0]}\$")
+[[ ${#ARCHES[@]} -eq 1 ]] && filter=(-R "/${ARCHES[0]}( |\$)")
 FLOTILLA_WINDOWS_REQUIRED=1 FLOTILLA_WINTEST_DIR="$ROOT/$OUT" \
-  ctest --test-dir "$BUILD_DIR" -L windows "${filter[@]}" -j 2 --output-on-failure --timeout 300 || failed=1
+  ctest --test-dir "$BUILD_DIR" -L windows "${filter[@]}" -j 2 --no-tests=error --output-on-failure --timeout 300 || failed=1
 exit $failed
