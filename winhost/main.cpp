@@ -4,8 +4,9 @@
 //
 // Loads the module (default Modules\Plugin\flotilla.dll) with LoadLibrary, so that its own DLL entry point
 // starts it as in the simulator; adds the scenario's vessels (default scene.txt); opens the module's page on
-// display 0; then runs frames and the script (default: standard input). Replies to "state" and "page" go to
-// standard output, events to standard error.
+// display 0 (a module without one runs on without it); then runs frames and the script (default: standard
+// input). Replies to "state" and "page" go to standard output, events to standard error. A crash in the
+// module ends the run with exit code 5.
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -52,6 +53,14 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     return o.width > 0 && o.width < 4096 && o.height > 0 && o.height < 4096;
 }
 
+// A fault in the module ends the run at once with its code and address, instead of leaving the test waiting
+// on a debugger that nobody sees.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
+    const EXCEPTION_RECORD* r = info->ExceptionRecord;
+    Note("host: crashed: exception 0x%08lX at %p\n", static_cast<unsigned long>(r->ExceptionCode), r->ExceptionAddress);
+    ExitProcess(5);
+}
+
 }  // namespace
 }  // namespace winhost
 
@@ -63,6 +72,8 @@ int HostMain(int argc, char** argv) {
         Note("usage: Orbiter.exe [--module DLL] [--scenario FILE] [--script FILE|-] [--size WIDTHxHEIGHT]\n");
         return 2;
     }
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(ReportCrash);
     RealSeconds();  // the clock starts here
     HMODULE module = LoadLibraryA(options.module);
     if (!module) {
@@ -72,7 +83,7 @@ int HostMain(int argc, char** argv) {
     if (!BindFrameCalls(module)) Note("host: the module has no per-frame entry point\n");
     if (!RecordTextCalls(module)) Note("host: the module draws no text through gdi32\n");
     if (!LoadScenario(options.scenario) || !OpenScript(options.script)) return 2;
-    if (!OpenPage(options.width, options.height)) return 4;
+    if (!OpenPage(options.width, options.height)) Note("host: running without the page\n");
     int result = RunScript();
     ClosePage();
     FreeLibrary(module);  // the module's DLL entry point runs its exit
