@@ -95,8 +95,14 @@ TEST_P(WineInterop, EachSideHoldsTheOthersCopyAndTheWindowsPageShowsTheExchange)
     EXPECT_NEAR(e2e::Separation(wendyScene, "GL-W", "penny"), 5000.0, 0.01);
     EXPECT_NEAR(e2e::Separation(pennyScene, "GL-P", "wendy"), 5000.0, 0.01);
 
-    // The page as drawn on the Windows display: the title, the join in light red, the parse line.
+    // The page as drawn on the Windows display: the title, the join in light red, the parse line. The text
+    // really lands on the display's device context: its picture is not all black.
+    wendy.Do("picture page.bmp");
     std::vector<std::string> page = wendy.Page();
+    std::string picture = wendy.ReadFile("page.bmp");
+    ASSERT_EQ(picture.size(), 54u + 256 * 256 * 3) << wendy.Dump();
+    EXPECT_EQ(picture.substr(0, 2), "BM");
+    EXPECT_NE(picture.find_first_not_of('\0', 54), std::string::npos);
     ASSERT_FALSE(page.empty()) << wendy.Dump();
     EXPECT_EQ(page[0], "kestrel's IRC - connected - wendy");
     EXPECT_EQ(RowsWith(page, "Joined #TELEMETRY"), std::vector<std::string>{"#FF8080 Joined #TELEMETRY"});
