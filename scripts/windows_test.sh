@@ -92,9 +92,10 @@ stop_wine() {
 trap stop_wine EXIT
 trap 'exit 130' INT TERM  # through the EXIT trap
 t0=$SECONDS
-# Started first and kept alive, with their output away from ours: a wine server or service started by a
-# test would inherit the test's pipes, and whoever reads them would wait for their end.
-wineserver -p </dev/null >/dev/null 2>&1
+# Started first and kept alive between tests, with their output away from ours: a wine server or service
+# started by a test would inherit the test's pipes, and whoever reads them would wait for their end. Should
+# this script be killed outright, the server still ends two minutes after its last program.
+wineserver -p120 </dev/null >/dev/null 2>&1
 timeout 180 wineboot -i </dev/null >/dev/null 2>&1
 timeout 60 wine cmd /c exit </dev/null >/dev/null 2>&1
 echo "wine prefix ready in $((SECONDS - t0)) s"

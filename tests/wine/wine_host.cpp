@@ -54,7 +54,9 @@ WinePrefix::WinePrefix() {
     }
     dir_ = std::make_unique<testsupport::TempDir>();
     setenv("WINEPREFIX", dir_->path().c_str(), 1);
-    ready_ = RunQuietly("wineserver -p", 30) && RunQuietly("wineboot -i", 180) && RunQuietly("wine cmd /c exit", 60);
+    // Kept alive between tests; should the test be killed outright, it still ends two minutes after its last
+    // program.
+    ready_ = RunQuietly("wineserver -p120", 30) && RunQuietly("wineboot -i", 180) && RunQuietly("wine cmd /c exit", 60);
 }
 
 WinePrefix::~WinePrefix() {
