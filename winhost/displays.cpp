@@ -140,8 +140,11 @@ bool OpenPage(DWORD width, DWORD height) {
         return false;
     }
     if (IsNewerPage(page)) {
+        // The simulator would go on to call members the page does not have: the page is not used.
         Note("host: the page passes for a newer page class\n");
-        return false;  // the simulator would call into members the page does not have: stop here
+        display.page = page;
+        ClosePage();
+        return false;
     }
     if (MFDHostAccess::Vessel(page) != vessel) Note("host: the page holds another vessel than it was given\n");
     TEXTMETRICA tm;
@@ -203,14 +206,14 @@ bool SavePicture(const char* path) {
 using namespace winhost;
 
 // ---- modes ------------------------------------------------------------------------------------------------
-int oapiRegisterMFDMode(MFDMODESPEC& spec) {
+int oapiRegisterMFDMode(MFDMODESPEC& record) {
     for (Mode& m : modes) {
         if (m.inUse) continue;
         m.inUse = true;
         m.id = nextModeId++;
-        snprintf(m.name, sizeof m.name, "%s", spec.name ? spec.name : "");
-        m.key = spec.key;
-        m.msgproc = spec.msgproc;
+        snprintf(m.name, sizeof m.name, "%s", record.name ? record.name : "");
+        m.key = record.key;
+        m.msgproc = record.msgproc;
         Note("host: registered mode '%s'\n", m.name);
         return m.id;
     }
