@@ -6,6 +6,12 @@
 #include "mfd/flotilla_mfd.h"
 #include "telemetry/telemetry.h"
 
+// Timers compare host times that are often exactly equal; x87 arithmetic, with its extra precision, decides
+// some of those comparisons differently from SSE2 and 64-bit builds (a timer fired at equality).
+#if (defined(_M_IX86) && (!defined(_M_IX86_FP) || _M_IX86_FP < 2)) || (defined(__i386__) && !defined(__SSE2_MATH__))
+#error "32-bit x86 builds need SSE2 floating point (/arch:SSE2, or -msse2 -mfpmath=sse)"
+#endif
+
 namespace flotilla {
 namespace {
 

@@ -11,7 +11,7 @@
 
 namespace flotilla {
 
-FlotillaMFD::FlotillaMFD(DWORD w, DWORD h, VESSEL* vessel) : MFD(w, h, vessel), width(w), height(h) {
+FlotillaMFD::FlotillaMFD(DWORD w, DWORD h, VESSEL* vessel) : MFD(w, h, vessel), height(h) {
     // Lines kept from earlier pages come with their own colours.
     memcpy(lineColour, consoleColours, sizeof lineColour);
     if (!TrackedVessel()) SetTrackedVessel(vessel);

@@ -38,7 +38,6 @@ private:
     void DrawLines(HDC hDC);
 
     COLORREF lineColour[kConsoleSlots];
-    DWORD width;
     DWORD height;
 };
 
