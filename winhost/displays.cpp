@@ -107,13 +107,15 @@ MFD* MakePage(const Mode& mode, VESSEL* vessel) {
     return reinterpret_cast<MFD*>(mode.msgproc(OAPI_MSG_MFD_OPENED, 0, size, lparam));
 }
 
-// The simulator tests every page for its newer page class, inside a catch-all.
+// The simulator tests every page for its newer page class, inside a catch-all. A page built without RTTI
+// leaves the outcome to whatever lies before its virtual table (under wine the cast throws); this host
+// takes a throw as a fault of the page and does not use it.
 bool IsNewerPage(MFD* page) {
     NewerPage* newer = nullptr;
     try {
         newer = dynamic_cast<NewerPage*>(page);
     } catch (...) {
-        Note("host: the page class test threw\n");
+        Note("host: the page class test threw (a page without RTTI?)\n");
         return true;
     }
     return newer != nullptr;
