@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # scripts/test.sh — the whole test suite from a fresh machine: set-up and build, every test, the same tests
-# again built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every fuzz target.
+# again built with AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target, then the
+# Windows checks: flotilla.dll for x86 and x64 with its import check, and the Windows tests under wine.
 # The long scale run (label "scale") stays out; run it with: ctest --test-dir build -L scale
+# The Windows tests (label "windows") need the Windows builds and run in the last step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Most integration tests wait on real servers and real time, so twice as many run as there are cores.
@@ -9,16 +11,21 @@ jobs=$(($(nproc) * 2))
 
 echo "== build and test"
 bash scripts/setup.sh
-ctest --test-dir build -j "$jobs" --output-on-failure -LE scale
+ctest --test-dir build -j "$jobs" --output-on-failure -LE 'scale|windows'
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_EXTRA="-DFLOTILLA_SANITIZE=ON -DFLOTILLA_BENCH=OFF" \
   bash scripts/setup.sh
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
-  ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE scale
+  ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE 'scale|windows'
 
 if [[ -f scripts/fuzz.sh ]]; then
   echo "== fuzz targets, a short regression run each"
   bash scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
 fi
+
+echo "== Windows: flotilla.dll for x86 and x64, and its import check"
+bash scripts/windows.sh
+echo "== Windows: platform tests, the test host and the mixed runs under wine"
+bash scripts/windows_test.sh

@@ -1,0 +1,82 @@
+// tests/windows/files_test.cpp — the log file and the settings file as a Windows installation has them: the log
+// written in text mode (CRLF line ends), a settings file saved by a Windows editor (CRLF) read alike.
+#include <cstring>
+#include <string>
+
+#include "check.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "mfd/console.h"
+
+using namespace flotilla;
+using wintest::Fail;
+
+namespace {
+
+void LogLinesEndInCrLf() {
+    wintest::WriteFile("flotilla.log", "\"left from the last run\"\r\n");
+    ResetLog();
+    CHECK_EQ_STR(wintest::ReadFile("flotilla.log"), "");
+    LogPiece("Joined #TELEMETRY");
+    LogPiece("Parsed: alice > Earth");
+    LogPiece("");
+    CHECK_EQ_STR(wintest::ReadFile("flotilla.log"), "\"Joined #TELEMETRY\"\r\n\"Parsed: alice > Earth\"\r\n\"\"\r\n");
+}
+
+void LogStartsWhenMissing() {
+    LogPiece("first");  // no ResetLog: the append creates the file
+    CHECK_EQ_STR(wintest::ReadFile("flotilla.log"), "\"first\"\r\n");
+}
+
+void LogThatCannotBeOpenedLosesPiecesSilently() {
+    wintest::MakeDir("flotilla.log");  // a folder in the log's place
+    ResetLog();
+    LogPiece("lost");
+    CHECK_EQ_STR(wintest::ReadFile("flotilla.log"), "<missing>");
+}
+
+void ReadsSettingsSavedOnWindows() {
+    struct {
+        const char* name;
+        const char* file;
+        const char* nick;
+        bool server;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"one field a line, CRLF", "Kestrel\r\n0\r\n0\r\nSERVER\r\n127.0.0.1:7000\r\n", "Kestrel", true, "127.0.0.1", 7000},
+        {"one line, CRLF", "Kestrel 0 0 CLIENT irc.example.net\r\n", "Kestrel", false, "irc.example.net", 6667},
+        {"no server word, CRLF", "Kestrel\r\n0\r\n0\r\nCLIENT\r\n", "Kestrel", false, "localhost", 6667},
+    };
+    for (const auto& c : cases) {
+        snprintf(nickname, sizeof nickname, "StupidUser");
+        snprintf(serverHost, sizeof serverHost, "localhost");
+        serverPort = 6667;
+        wintest::WriteFile("netMFD.ini", c.file);
+        ReadSettings();
+        std::string label = std::string(c.name) + ": ";
+        if (strcmp(nickname, c.nick) != 0) Fail(__FILE__, __LINE__, label + "nickname " + wintest::Visible(nickname));
+        if (serverMode != c.server) Fail(__FILE__, __LINE__, label + "server mode");
+        if (strcmp(serverHost, c.host) != 0) Fail(__FILE__, __LINE__, label + "host " + wintest::Visible(serverHost));
+        if (serverPort != c.port) Fail(__FILE__, __LINE__, label + "port " + std::to_string(serverPort));
+    }
+}
+
+void MissingSettingsLeaveTheValuesAsTheyAre() {
+    snprintf(nickname, sizeof nickname, "Kestrel");
+    snprintf(serverHost, sizeof serverHost, "irc.example.net");
+    ReadSettings();
+    CHECK_EQ_STR(nickname, "Kestrel");
+    CHECK_EQ_STR(serverHost, "irc.example.net");
+}
+
+}  // namespace
+
+extern const wintest::Case kFileCases[] = {
+    {"files: log lines end in CRLF", LogLinesEndInCrLf},
+    {"files: the log starts when missing", LogStartsWhenMissing},
+    {"files: a log that cannot be opened loses pieces silently", LogThatCannotBeOpenedLosesPiecesSilently},
+    {"files: reads settings saved on Windows", ReadsSettingsSavedOnWindows},
+    {"files: a missing settings file changes nothing", MissingSettingsLeaveTheValuesAsTheyAre},
+};
+extern const int kFileCaseCount = sizeof kFileCases / sizeof kFileCases[0];

@@ -1,0 +1,132 @@
+// tests/wine/interop_test.cpp — a Windows user and a Linux user in one scene: the test host (Orbiter.exe) with
+// flotilla.dll built in the simulator's ABI under wine, and flotilla-host on Linux, through ngircd on
+// 127.0.0.1. Each side makes the other's copy with the right class; the Windows page shows the exchange.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "e2e_fixture.h"
+#include "wine_host.h"
+
+namespace wine {
+namespace {
+
+// Set by the test command: a missing build or wine then fails instead of skipping.
+bool Required() { return std::getenv("FLOTILLA_WINDOWS_REQUIRED") != nullptr; }
+
+class WineInterop : public e2e::ServerTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    static void SetUpTestSuite() {
+        if (!WineProgram().empty()) prefix_ = new WinePrefix;
+    }
+    static void TearDownTestSuite() {
+        delete prefix_;
+        prefix_ = nullptr;
+    }
+
+    void SetUp() override {
+        build_ = FindWindowsBuild(GetParam());
+        std::string why = WineProgram().empty() ? "wine is not installed"
+                          : !build_.missing.empty() ? "not built: " + build_.missing
+                          : !prefix_->Ready() ? "the wine prefix could not be made" : "";
+        if (!why.empty()) {
+            if (Required()) FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        ServerTest::SetUp();
+    }
+
+    // The page rows (after the title) that contain text, with their colours.
+    static std::vector<std::string> RowsWith(const std::vector<std::string>& page, const std::string& text) {
+        std::vector<std::string> out;
+        for (size_t i = 1; i < page.size(); ++i)
+            if (page[i].find(text) != std::string::npos) out.push_back(page[i]);
+        return out;
+    }
+
+    static WinePrefix* prefix_;
+    WindowsBuild build_;
+};
+
+WinePrefix* WineInterop::prefix_ = nullptr;
+
+TEST_P(WineInterop, EachSideHoldsTheOthersCopyAndTheWindowsPageShowsTheExchange) {
+    // wendy has a ShuttleA on Windows, 5 km behind penny's DeltaGlider on Linux; both have both classes.
+    // Neither vessel moves (the test host flies nothing), so each copy must stand exactly where its owner is.
+    e2e::FlightHost::Setup w = User("wendy", "GL-W", 5000);
+    w.cls = "ShuttleA";
+    w.classFiles = {"DeltaGlider", "ShuttleA"};
+    e2e::FlightHost::Setup p = User("penny", "GL-P", 0);
+    p.classFiles = {"DeltaGlider", "ShuttleA"};
+    p.motion = false;
+    WineHost wendy(build_, w);
+    e2e::FlightHost penny(p);
+    wendy.Start();
+    penny.Start();
+    ASSERT_GE(wendy.WaitLog("Joined #TELEMETRY", 0, 60000), 0) << wendy.Dump();
+    ASSERT_GE(penny.WaitLog("Joined #TELEMETRY"), 0) << penny.Dump();
+
+    // wendy sends at once (key 5); penny makes her copy and, forced by the first contact, answers.
+    wendy.Do("key 6");
+    std::string sent = Seen("wendy", ":!Earth ");
+    EXPECT_NE(sent.find(" GL-W :ShuttleA [ABS]"), std::string::npos) << sent;
+    std::vector<double> n = e2e::MessageNumbers(sent);
+    ASSERT_EQ(n.size(), 12u) << sent;
+    EXPECT_NEAR(n[0], w.where.pos.x, 1e-3);
+    EXPECT_NEAR(n[1], w.where.pos.y, 1e-3);
+    EXPECT_NEAR(n[4], w.where.vel.y, 1e-3);
+    ASSERT_GE(penny.WaitLog("Parsed: wendy > Earth"), 0) << penny.Dump();
+    long parsed = wendy.WaitLog("Parsed: penny > ", 0, 30000);
+    ASSERT_GE(parsed, 0) << wendy.Dump();
+
+    std::vector<e2e::VesselState> wendyScene = wendy.State();
+    const e2e::VesselState* pennyCopy = e2e::Find(wendyScene, "penny");
+    ASSERT_NE(pennyCopy, nullptr) << wendy.Dump();
+    EXPECT_EQ(pennyCopy->cls, "DeltaGlider");
+    EXPECT_EQ(pennyCopy->body, "Earth");
+    ASSERT_NE(e2e::Find(wendyScene, "GL-W"), nullptr);
+    std::vector<e2e::VesselState> pennyScene = penny.State();
+    const e2e::VesselState* wendyCopy = e2e::Find(pennyScene, "wendy");
+    ASSERT_NE(wendyCopy, nullptr) << penny.Dump();
+    EXPECT_EQ(wendyCopy->cls, "ShuttleA");
+    const e2e::VesselState* pennyOwn = e2e::Find(pennyScene, "GL-P");
+    ASSERT_NE(pennyOwn, nullptr);
+    EXPECT_NEAR(e2e::Length(pennyCopy->pos - pennyOwn->pos), 0.0, 0.01);
+    EXPECT_NEAR(e2e::Separation(wendyScene, "GL-W", "penny"), 5000.0, 0.01);
+    EXPECT_NEAR(e2e::Separation(pennyScene, "GL-P", "wendy"), 5000.0, 0.01);
+
+    // The page as drawn on the Windows display: the title, the join in light red, the parse line. The text
+    // really lands on the display's device context: its picture is not all black.
+    wendy.Do("picture page.bmp");
+    std::vector<std::string> page = wendy.Page();
+    std::string picture = wendy.ReadFile("page.bmp");
+    ASSERT_EQ(picture.size(), 54u + 256 * 256 * 3) << wendy.Dump();
+    EXPECT_EQ(picture.substr(0, 2), "BM");
+    EXPECT_NE(picture.find_first_not_of('\0', 54), std::string::npos);
+    ASSERT_FALSE(page.empty()) << wendy.Dump();
+    EXPECT_EQ(page[0], "kestrel's IRC - connected - wendy");
+    EXPECT_EQ(RowsWith(page, "Joined #TELEMETRY"), std::vector<std::string>{"#FF8080 Joined #TELEMETRY"});
+    EXPECT_FALSE(RowsWith(page, "Parsed: penny > ").empty()) << wendy.Dump();
+
+    // The Windows log is a Windows text file: every line ends in CR LF.
+    std::string log = wendy.LogBytes();
+    EXPECT_NE(log.find("\"Joined #TELEMETRY\"\r\n"), std::string::npos);
+    size_t bareLineFeeds = 0;
+    for (size_t i = 0; i < log.size(); ++i) bareLineFeeds += log[i] == '\n' && (i == 0 || log[i - 1] != '\r');
+    EXPECT_EQ(bareLineFeeds, 0u);
+
+    // The page came from the plain opening message and passed the newer-class test; at unload the page
+    // goes, then the module's own DLL exit unregisters its mode.
+    testsupport::ProcessResult done = wendy.Quit();
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_NE(done.err.find("host: opened page 'FlotillaMFD' 256x256"), std::string::npos) << done.err;
+    EXPECT_EQ(done.err.find("extended opening message"), std::string::npos) << done.err;
+    EXPECT_EQ(done.err.find("newer page class"), std::string::npos) << done.err;
+    EXPECT_NE(done.err.find("host: unregistered mode 'FlotillaMFD'"), std::string::npos) << done.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arch, WineInterop, ::testing::Values("x86", "x64"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace wine
