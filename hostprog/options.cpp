@@ -180,8 +180,9 @@ A bad line is reported as "FILE:LINE: message" before the plug-in is loaded.
 Script commands, one per line ('#' at the start of a line: comment; blank
 lines are ignored). A bad line or a failed command is reported as
 "script:LINE: message" and ends the program.
-  advance SECONDS          run frames for that much host time
-  key CODE                 pass a host key code to display 0's page
+  advance SECONDS          run frames for that much host time (at most a day, 86400)
+  key CODE                 pass a host key code (a keyboard scan code, 1 to 221)
+                           to display 0's page
   open [DISPLAY]           open the page on DISPLAY (default 0) for the focus vessel
   close [DISPLAY]          destroy that display's page (default 0)
   focus VESSEL             give VESSEL the input focus
@@ -201,7 +202,7 @@ lines are ignored). A bad line or a failed command is reported as
   snapshot FILE [DISPLAY]  write the page of DISPLAY (default 0) as a PNG image
   wait-log TEXT SECONDS    run frames until flotilla.log has a line containing TEXT
                            (everything between the command and the last word);
-                           an error if SECONDS of host time pass first
+                           an error if SECONDS (at most a day) of host time pass first
   quit                     end the program
 
 Exit codes: 0 done, 1 the plug-in could not be loaded or the run failed,
