@@ -9,6 +9,7 @@
 #include "hostprog/flight_controls.h"
 #include "hostprog/options.h"
 #include "hostprog/scene_info.h"
+#include "hostprog/session_panel.h"
 
 namespace hostprog {
 
@@ -38,6 +39,7 @@ private:
     void DrawPlot(const Area& a, const std::vector<VesselRow>& rows);
     void DrawFlightLine(int row, const std::vector<VesselRow>& rows);
     void DrawStatusLine(int row);
+    void DrawSession(const Area& a);
     void DrawHelp();
     void Snapshot();
 
@@ -47,6 +49,8 @@ private:
     std::string status_;
     FlightControls controls_;
     RemoteCopies remote_;
+    SessionWatch session_;
+    TrackGuard trackGuard_;
     std::chrono::steady_clock::time_point lastDraw_{};
 };
 
