@@ -143,10 +143,16 @@ port Q), then a plot around the focus vessel (@; others by letter) in its
 orbital plane (up radial, right along track; x/y when it is not orbiting),
 scaled to the nearest three vessels within 50 km. Vessels marked "remote" are
 other users' copies: the ones created during the run with oapiCreateVessel,
-which only the plug-in does (scenario vessels are never marked). Keys (thrust
-acts on the focus vessel):
+which only the plug-in does (scenario vessels are never marked). Below the page,
+when the terminal is tall enough, the session panel lists each of them by its
+owner's nickname with class, distance and how long ago the host last placed it;
+a copy not placed for more than two of its owner's send periods (120 s, or 40 s
+for an owner seen sending every 20 s) is marked STALE. Keys (thrust acts on the
+focus vessel):
   5 8 R C V      to the page (host key codes 6, 9, 19, 46, 47): send, poll,
                  rejoin, C, V switch the tracked vessel to the focus vessel
+                 (V on another user's copy only warns; V again within 5 s
+                 goes to the page)
   w / s, + / -   main thrust up / down by 10%
   ] / [          retro thrust up / down by 10%
   i k j l o b    translation up, down, left, right, forward, back: each press
