@@ -144,7 +144,9 @@ void NickAccepted() {
 // A refused nickname leaves the connection unregistered, and the server drops it after its registration
 // time-out anyway: close it now, say why in one line, and try again in kNickRetrySeconds.
 void NickRefused(const char* l) {
-    if (registered) return;  // we send NICK only to register
+    // We send NICK only to register, and a refusal closes the connection: lines after it in the same read
+    // have nothing more to say.
+    if (registered || connection == kNoSocket) return;
     char explanation[512];
     const char* reason = TakeText(l);
     if (IsNumeric(l, "433"))

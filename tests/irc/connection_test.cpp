@@ -113,7 +113,8 @@ TEST_F(Connection, RefusedNicknameIsExplainedOncePerAttemptAndTriedAgainIn30s) {
         "Nickname pilot is in use on the server; trying again in 30 s. Choose another in netMFD.ini if it is not yours.";
     ASSERT_TRUE(OpenAndAccept());
     std::vector<std::string> rows = RowTexts();
-    Deliver(":irc.test 433 * pilot :Nickname already in use\r\n");
+    // Sent twice in one read (as a server may, for NICK and again for USER): explained once.
+    Deliver(":irc.test 433 * pilot :Nickname already in use\r\n:irc.test 433 * pilot :Nickname already in use\r\n");
     rows = Concat(rows, Pieces(inUse));
     EXPECT_EQ(RowTexts(), rows);
     EXPECT_FALSE(flotilla::connected);
