@@ -26,6 +26,26 @@ int heldCount = 0;
 
 bool RepeatsLastFailure(const char* line) { return holding && strcmp(line, lastFailure) == 0; }
 
+// The console cuts a line into pieces of 36 characters wherever they end, and a line feed ends a piece
+// early: this report's own longer lines break at a blank instead, so that no word is cut in two.
+void SayWrapped(const char* text) {
+    char wrapped[kFailureStore];
+    snprintf(wrapped, sizeof wrapped, "%s", text);
+    constexpr size_t kPiece = 36;
+    size_t start = 0, length = strlen(wrapped);
+    while (length - start > kPiece) {
+        size_t k = start + kPiece - 1;
+        while (k > start && wrapped[k] != ' ') --k;
+        if (k == start) {
+            start += kPiece;  // one word longer than a piece: cut where the console cuts
+            continue;
+        }
+        wrapped[k] = '\n';
+        start = k + 1;
+    }
+    Say(kWhite, "%s", wrapped);
+}
+
 void RememberFailure(const char* line) {
     snprintf(lastFailure, sizeof lastFailure, "%s", line);
     heldCount = 0;
@@ -36,7 +56,7 @@ void RememberFailure(const char* line) {
 
 void BeginAttempt() {
     if (!notesShown) {
-        for (int i = 0; i < SettingsNoteCount(); ++i) Say(kWhite, "%s", SettingsNote(i));
+        for (int i = 0; i < SettingsNoteCount(); ++i) SayWrapped(SettingsNote(i));
         notesShown = true;
     }
     heldCount = 0;
@@ -62,20 +82,19 @@ void CheckHeldProgress(double now) {
 }
 
 void AttemptFailed(const char* text, const char* reason) {
-    const char* line = reason && reason[0] ? reason : text;
-    if (RepeatsLastFailure(line)) {
-        Say(kWhite, "%s", line);
-    } else {
-        ShowHeldProgress();
-        Say(kWhite, "%s", text);
-        if (line != text) Say(kWhite, "%s", line);
-    }
+    bool hasReason = reason && reason[0];
+    const char* line = hasReason ? reason : text;
+    bool repeat = RepeatsLastFailure(line);
+    if (!repeat) ShowHeldProgress();
+    // A repeat says its reason alone; a failure without a reason has only the step's text to say.
+    if (!repeat || !hasReason) Say(kWhite, "%s", text);
+    if (hasReason) SayWrapped(reason);
     RememberFailure(line);
 }
 
 void AttemptRefused(const char* explanation) {
     if (!RepeatsLastFailure(explanation)) ShowHeldProgress();
-    Say(kWhite, "%s", explanation);
+    SayWrapped(explanation);
     RememberFailure(explanation);
 }
 

@@ -115,7 +115,11 @@ TEST_F(Connection, RefusedNicknameIsExplainedOncePerAttemptAndTriedAgainIn30s) {
     std::vector<std::string> rows = RowTexts();
     // Sent twice in one read (as a server may, for NICK and again for USER): explained once.
     Deliver(":irc.test 433 * pilot :Nickname already in use\r\n:irc.test 433 * pilot :Nickname already in use\r\n");
-    rows = Concat(rows, Pieces(inUse));
+    // Broken at blanks, never inside a word.
+    EXPECT_EQ(WrappedPieces(inUse), (std::vector<std::string>{"Nickname pilot is in use on the ",
+                                                              "server; trying again in 30 s. ",
+                                                              "Choose another in netMFD.ini if it ", "is not yours."}));
+    rows = Concat(rows, WrappedPieces(inUse));
     EXPECT_EQ(RowTexts(), rows);
     EXPECT_FALSE(flotilla::connected);
     EXPECT_EQ(Title(), "kestrel's IRC - disconnected - pilot");
@@ -130,7 +134,7 @@ TEST_F(Connection, RefusedNicknameIsExplainedOncePerAttemptAndTriedAgainIn30s) {
     ASSERT_TRUE(server_.WaitFor("NICK pilot\nUSER Orbiteer X X FlotillaMFD\nNICK pilot\nUSER"));
     server_.Send(":irc.test 433 * pilot :Nickname already in use\r\n");
     Run(0.2);
-    rows = Concat(rows, Pieces(inUse));
+    rows = Concat(rows, WrappedPieces(inUse));
     EXPECT_EQ(RowTexts(), rows) << "one line for the repeated attempt";
 
     server_.CloseClient();
@@ -146,8 +150,9 @@ TEST_F(Connection, ErroneousNicknameIsExplainedWithTheServersReason) {
     ASSERT_TRUE(OpenAndAccept());
     std::vector<std::string> rows = RowTexts();
     Deliver(":irc.test 432 * pilot :Erroneous nickname\r\n");
-    EXPECT_EQ(RowTexts(), Concat(rows, Pieces("Nickname pilot is refused by the server (Erroneous nickname); trying "
-                                              "again in 30 s. Choose another in netMFD.ini.")));
+    EXPECT_EQ(RowTexts(), Concat(rows, WrappedPieces("Nickname pilot is refused by the server (Erroneous "
+                                                     "nickname); trying again in 30 s. Choose another in "
+                                                     "netMFD.ini.")));
     EXPECT_FALSE(flotilla::connected);
 }
 
@@ -165,8 +170,8 @@ TEST_F(NotedSettings, AreShownBeforeTheFirstAttemptOnly) {
     ASSERT_TRUE(OpenAndAccept());
     EXPECT_EQ(server_.Received(0), "NICK pilot\nUSER Orbiteer X X FlotillaMFD\n") << "no mark in the nickname";
     std::vector<std::string> notes =
-        Concat(Pieces("netMFD.ini: UTF-8 byte-order mark at the start skipped."),
-               Pieces("netMFD.ini: 'trailing' and what follows it ignored: only five words are read."));
+        Concat(WrappedPieces("netMFD.ini: UTF-8 byte-order mark at the start skipped."),
+               WrappedPieces("netMFD.ini: 'trailing' and what follows it ignored: only five words are read."));
     EXPECT_EQ(RowTexts(), Concat(Concat(notes, Opening()), Registered()));
     server_.CloseClient();
     Run(10.5);
@@ -188,9 +193,10 @@ TEST_F(UnknownServer, FailedNameLookupIsReported) {
     AddShip("GL-01");
     sim::OpenDisplay(0, 256, 220);
     EXPECT_FALSE(flotilla::connected);
+    // A host name longer than a piece is cut where the console cuts; the reason then breaks at blanks.
     EXPECT_EQ(RowTexts(), Concat(Opening(), {"Name lookup failed.", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
-                                              "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.i", "nvalid:6667: Name or service not kno",
-                                              "wn"}));
+                                              "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.i", "nvalid:6667: Name or service not ",
+                                              "known"}));
 }
 
 TEST_F(Connection, SilentServerCostsAFewSecondsAtMost) {
@@ -204,8 +210,8 @@ TEST_F(Connection, SilentServerCostsAFewSecondsAtMost) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(flotilla::connected);
     EXPECT_EQ(RowTexts(), Concat(Opening(), Concat({"connect() failed"},
-                                                    Pieces("127.0.0.1:" + std::to_string(full.port()) +
-                                                           ": Connection timed out"))));
+                                                    WrappedPieces("127.0.0.1:" + std::to_string(full.port()) +
+                                                                  ": Connection timed out"))));
     EXPECT_LT(seconds, 6.0);
 }
 

@@ -46,7 +46,7 @@ protected:
     }
     // Whether the console shows text (split into its pieces) on consecutive rows, in white.
     bool ShowsLine(const std::string& text) {
-        std::vector<std::string> pieces = Pieces(text);
+        std::vector<std::string> pieces = WrappedPieces(text);
         std::vector<testsupport::Row> rows = Rows();
         for (size_t start = 0; start + pieces.size() <= rows.size(); ++start) {
             bool all = true;
@@ -98,7 +98,7 @@ TEST_F(MessagesOnNgircd, NicknameInUseIsExplainedOncePerAttemptUntilItIsFree) {
     Open();
     const std::string inUse =
         "Nickname pilot is in use on the server; trying again in 30 s. Choose another in netMFD.ini if it is not yours.";
-    const std::string firstPiece = Pieces(inUse)[0];
+    const std::string firstPiece = WrappedPieces(inUse)[0];
     ASSERT_TRUE(RunUntil([&] { return CountLogged(firstPiece) == 1; }, 10)) << server_->Log();
     EXPECT_TRUE(ShowsLine(inUse));
     EXPECT_EQ(Title(), "kestrel's IRC - disconnected - pilot") << "never \"connected\" under a refused nickname";
