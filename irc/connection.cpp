@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/scheduler.h"
 #include "core/state.h"
 #include "irc/connect_report.h"
 #include "irc/dispatch.h"
@@ -24,7 +25,6 @@ constexpr int kConnectTimeoutMs = 3000;
 // After a refused nickname the next attempt waits this long: long enough for a server to notice that a
 // dropped earlier connection of ours, which may still hold the nickname, is gone.
 constexpr double kNickRetrySeconds = 30.0;
-constexpr double kReconnectPeriod = 10.0;  // the scheduler's reconnect check
 
 // The connection socket; kNoSocket before the first connection and after every close, so that a closed
 // handle, which the system may since have given to another file, is never used again.
