@@ -126,10 +126,6 @@ void ApplyServerWord(const char* word) {
     serverPort = static_cast<int>(port);
 }
 
-}  // namespace
-
-namespace {
-
 // Fields 2 and 3; a word there that is no whole number ends the reading, and the user learns what that cost.
 bool ReadNumberField(Cursor& c) {
     if (ReadInteger(c)) return true;
