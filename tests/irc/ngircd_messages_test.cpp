@@ -75,8 +75,13 @@ TEST_F(WrongPort, NamesTheServerAndTheSystemsReason) {
     Open();
     EXPECT_FALSE(flotilla::connected);
     EXPECT_TRUE(ShowsRow("connect() failed", kWhite));
-    EXPECT_TRUE(ShowsLine("127.0.0.1:" + std::to_string(port_) + ": Connection refused"));
+    std::string reason = "127.0.0.1:" + std::to_string(port_) + ": Connection refused";
+    EXPECT_TRUE(ShowsLine(reason));
     EXPECT_EQ(Title(), "kestrel's IRC - disconnected - pilot");
+    // The next attempts, every 10 s of host time, fail the same way: one line each.
+    ASSERT_TRUE(RunUntil([&] { return CountLogged(reason) == 3; }, 20));
+    EXPECT_EQ(CountLogged("connect() failed"), 1);
+    EXPECT_EQ(CountLogged("Connecting..."), 1);
 }
 
 // No traffic leaves the machine: names under .invalid are never looked up.
