@@ -22,7 +22,6 @@ constexpr double kPingPeriod = 30.0;
 constexpr double kServerModePeriod = 20.0;
 constexpr double kRegularPeriod = 60.0;
 constexpr double kForcedSendGap = 1.5;
-constexpr double kReconnectPeriod = 10.0;
 
 // A timer fires when the clock is strictly past its stamp plus its period.
 bool Fires(double stamp, double period) { return oapiGetSysTime() > stamp + period; }

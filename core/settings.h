@@ -9,4 +9,11 @@ void ReadSettings(const char* path = "netMFD.ini");
 // The same, from text already in memory (len bytes, no terminator needed).
 void ParseSettings(const char* text, unsigned long len);
 
+// What the last reading skipped or ignored, and why ("netMFD.ini: ..."), one note a line. The file is read
+// at load, before any page exists to show them, so the connection shows them at its first attempt.
+constexpr int kSettingsNotes = 4;
+constexpr int kSettingsNoteSize = 192;
+int SettingsNoteCount();
+const char* SettingsNote(int index);  // "" outside 0 .. count-1
+
 }  // namespace flotilla

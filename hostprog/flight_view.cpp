@@ -155,6 +155,7 @@ struct HelpEntry {
 };
 const HelpEntry kHelp[] = {
     {"5 8 R C V", "page keys: send, poll, rejoin, C, switch to focus"},
+    {"", "(V on another user's copy warns first; V again tracks it)"},
     {"w / s  + / -", "main thrust up / down 10% (prograde in orbit)"},
     {"] / [", "retro thrust up / down 10% (retrograde)"},
     {"i k j l", "translate up / down / left / right"},
@@ -259,6 +260,7 @@ bool FlightView::HandleKey(int key) {
     case 'p': Snapshot(); break;
     default:
         if (unsigned code = HostKeyCode(key)) {
+            if (code == HostKeyCode('v') && !trackGuard_.Allow(remote_, status_)) break;
             bool taken = sim::Key(0, code);
             status_ = Format("Key %c to the page (code %u)%s", static_cast<char>(key), code,
                              taken ? "" : sim::DisplayOpen(0) ? ": not taken" : ": no page open");
@@ -282,6 +284,8 @@ void FlightView::Redraw() {
     int body = std::max(1, LINES - 2);
     int pageCols = COLS - kPagePaneCols - 1 >= kMinSceneCols ? kPagePaneCols : COLS;
     DrawPage({0, 0, body, pageCols});
+    session_.Update(sim::Now());
+    if (body - kPageRows >= 3) DrawSession({kPageRows, 0, body - kPageRows, pageCols});
     if (pageCols < COLS && body > 1) {
         mvvline(1, pageCols, '|', body - 1);
         DrawScene({1, pageCols + 1, body - 1, COLS - pageCols - 1}, rows);
@@ -400,6 +404,17 @@ void FlightView::DrawPlot(const Area& a, const std::vector<VesselRow>& rows) {
         Put(row, col, 1, std::string(1, r.mark), MarkAttr(r));
     }
     Put(cy, cx, 1, "@", MarkAttr(*focus));
+}
+
+// Below the page: the other users' copies, a stale one in bold red.
+void FlightView::DrawSession(const Area& a) {
+    std::vector<PanelLine> lines = SessionLines(session_.Rows(remote_, sim::Now()));
+    for (int i = 0; i < a.rows && i < static_cast<int>(lines.size()); ++i) {
+        bool more = i == a.rows - 1 && i + 1 < static_cast<int>(lines.size());
+        const PanelLine& l = lines[i];
+        attr_t attr = l.header ? A_BOLD : l.stale ? Colour(0x0000FF, false) | A_BOLD : A_NORMAL;
+        Put(a.top + i, a.left + 1, a.cols - 1, more ? "  ..." : l.text, attr);
+    }
 }
 
 void FlightView::DrawFlightLine(int row, const std::vector<VesselRow>& rows) {

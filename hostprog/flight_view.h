@@ -10,6 +10,7 @@
 #include "hostprog/options.h"
 #include "hostprog/rendezvous.h"
 #include "hostprog/scene_info.h"
+#include "hostprog/session_panel.h"
 
 namespace hostprog {
 
@@ -39,6 +40,7 @@ private:
     void DrawPlot(const Area& a, const std::vector<VesselRow>& rows);
     void DrawFlightLine(int row, const std::vector<VesselRow>& rows);
     void DrawStatusLine(int row);
+    void DrawSession(const Area& a);
     void DrawHelp();
     void Snapshot();
 
@@ -49,6 +51,8 @@ private:
     FlightControls controls_;
     Rendezvous rendezvous_;
     RemoteCopies remote_;
+    SessionWatch session_;
+    TrackGuard trackGuard_;
     std::chrono::steady_clock::time_point lastDraw_{};
 };
 

@@ -144,10 +144,16 @@ port Q), then a plot around the focus vessel (@; others by letter) in its
 orbital plane (up radial, right along track; x/y when it is not orbiting),
 scaled to the nearest three vessels within 50 km. Vessels marked "remote" are
 other users' copies: the ones created during the run with oapiCreateVessel,
-which only the plug-in does (scenario vessels are never marked). Keys (thrust
-acts on the focus vessel):
+which only the plug-in does (scenario vessels are never marked). Below the page,
+when the terminal is tall enough, the session panel lists each of them by its
+owner's nickname with class, distance and how long ago the host last placed it;
+a copy not placed for more than two of its owner's send periods (120 s, or 40 s
+for an owner seen sending every 20 s) is marked STALE. Keys (thrust acts on the
+focus vessel):
   5 8 R C V      to the page (host key codes 6, 9, 19, 46, 47): send, poll,
                  rejoin, C, V switch the tracked vessel to the focus vessel
+                 (V on another user's copy only warns; V again within 5 s
+                 goes to the page)
   w / s, + / -   main thrust up / down by 10%
   ] / [          retro thrust up / down by 10%
   i k j l o b    translation up, down, left, right, forward, back: each press
@@ -200,8 +206,9 @@ With --virtual the vessels start as written.
 Script commands, one per line ('#' at the start of a line: comment; blank
 lines are ignored). A bad line or a failed command is reported as
 "script:LINE: message" and ends the program.
-  advance SECONDS          run frames for that much host time
-  key CODE                 pass a host key code to display 0's page
+  advance SECONDS          run frames for that much host time (at most a day, 86400)
+  key CODE                 pass a host key code (a keyboard scan code, 1 to 221)
+                           to display 0's page
   open [DISPLAY]           open the page on DISPLAY (default 0) for the focus vessel
   close [DISPLAY]          destroy that display's page (default 0)
   focus VESSEL             give VESSEL the input focus
@@ -221,7 +228,7 @@ lines are ignored). A bad line or a failed command is reported as
   snapshot FILE [DISPLAY]  write the page of DISPLAY (default 0) as a PNG image
   wait-log TEXT SECONDS    run frames until flotilla.log has a line containing TEXT
                            (everything between the command and the last word);
-                           an error if SECONDS of host time pass first
+                           an error if SECONDS (at most a day) of host time pass first
   quit                     end the program
 
 Exit codes: 0 done, 1 the plug-in could not be loaded or the run failed,

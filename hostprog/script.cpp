@@ -19,12 +19,31 @@ bool Count(const Words& w, size_t lo, size_t hi, const char* usage, std::string&
     return true;
 }
 
+// A day of host time is far beyond any test or demo; a larger figure is a slip (1e300 would run until killed).
+constexpr double kLongestWait = 86400;
+
 bool Seconds(const std::string& word, double& out, std::string& error) {
     if (!ParseFinite(word, out) || out < 0) {
         error = "'" + word + "' is not a number of seconds >= 0";
         return false;
     }
+    if (out > kLongestWait) {
+        error = "'" + word + "' seconds is longer than a day (86400 s at most)";
+        return false;
+    }
     return true;
+}
+
+// The host's keyboard codes (scan codes): the main block, F11 and F12, and the extended keys (keypad
+// Enter and /, right Ctrl and Alt, Print, Pause, the arrows and the block above them, the Windows keys).
+bool IsHostKeyCode(long long k) {
+    static const struct {
+        int first, last;
+    } ranges[] = {{0x01, 0x53}, {0x56, 0x58}, {0x9C, 0x9D}, {0xB5, 0xB5}, {0xB7, 0xB8}, {0xC5, 0xC5},
+                  {0xC7, 0xC9}, {0xCB, 0xCB}, {0xCD, 0xCD}, {0xCF, 0xD3}, {0xDB, 0xDD}};
+    for (const auto& r : ranges)
+        if (k >= r.first && k <= r.last) return true;
+    return false;
 }
 
 bool Display(const Words& w, int& out, std::string& error) {
@@ -84,6 +103,10 @@ bool ParseWords(const std::string& line, const Words& w, Command& c, std::string
         if (!Count(w, 1, 1, "key CODE", error)) return false;
         if (!ParseInt(w[1], 0, 0xFFFFFFFFLL, k)) {
             error = "'" + w[1] + "' is not a key code";
+            return false;
+        }
+        if (!IsHostKeyCode(k)) {
+            error = "'" + w[1] + "' is not a host key code (the page's keys are 6, 9, 19, 46 and 47)";
             return false;
         }
         c.key = static_cast<DWORD>(k);

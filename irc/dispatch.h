@@ -7,4 +7,9 @@ namespace flotilla {
 // a zero byte) is dropped.
 void DispatchLine(const char* bytes, int length);
 
+// The server's answer to our registration, for the connection: its 001 welcome, or a refused nickname
+// (433 in use, 432 erroneous; l is the whole line).
+void NickAccepted();
+void NickRefused(const char* l);
+
 }  // namespace flotilla

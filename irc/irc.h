@@ -7,6 +7,9 @@ class FlotillaMFD;
 
 // Opens the connection and registers the nickname, reporting progress on mfd; 0 on success, -1 on failure.
 int Connect(FlotillaMFD* mfd);
+// True once the server has accepted our nickname on the standing connection (the page's title says
+// "connected" only then).
+bool Registered();
 // Reads what the server has sent, without waiting, and dispatches the complete lines.
 void PollSocket();
 // Hands one finished line ("\n" included) to the socket; drops the connection on a failed or short send.

@@ -35,7 +35,8 @@ void FlotillaMFD::Update(HDC hDC) {
 
 void FlotillaMFD::Draw(HDC hDC) {
     char title[52];
-    snprintf(title, sizeof title, connected ? "kestrel's IRC - connected - %s" : "kestrel's IRC - disconnected - %s",
+    // "connected" once the server has accepted the nickname, not while it may still refuse it.
+    snprintf(title, sizeof title, Registered() ? "kestrel's IRC - connected - %s" : "kestrel's IRC - disconnected - %s",
              nickname);
     Title(hDC, title);
     DrawLines(hDC);

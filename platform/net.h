@@ -24,7 +24,8 @@ void NetStartup();
 void NetCleanup();
 // True when an IPv4 TCP stream socket can be created (checked by making one and closing it again).
 bool NetCanCreateSockets();
-// Looks up host (a name or a dotted address) and fills addr with its first IPv4 address and port.
+// Looks up host (a name or a dotted address) and fills addr with its first IPv4 address and port. A name
+// under the reserved top-level domain "invalid" never exists and fails at once, without asking a server.
 bool NetResolve(const char* host, int port, NetAddress* addr);
 // A new IPv4 TCP stream socket, or kNoSocket.
 NetSocket NetOpen();
@@ -39,5 +40,7 @@ int NetRecv(NetSocket sock, char* buffer, int size);
 // Sends length bytes with one call (never raising SIGPIPE): the number of bytes sent, or -1.
 int NetSend(NetSocket sock, const char* data, int length);
 void NetClose(NetSocket sock);
+// The system's reason for the last failed NetResolve or NetConnect ("Connection refused"), cut to size.
+void NetFailureText(char* out, int size);
 
 }  // namespace flotilla

@@ -13,7 +13,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <stdio.h>
 #include <string.h>
+#include <strings.h>
 
 #ifndef MSG_NOSIGNAL
 #define MSG_NOSIGNAL 0  // systems without it set SO_NOSIGPIPE on the socket instead (NetOpen)
@@ -28,6 +30,17 @@ namespace {
 // A send that cannot finish in this time comes back short, and the caller drops the connection
 // instead of freezing the host's frame on a server that stopped reading.
 constexpr int kSendTimeoutSeconds = 5;
+
+// The last failure of NetResolve (a getaddrinfo code) or NetConnect (an errno value), for NetFailureText.
+int lookupFailure = 0;
+int connectFailure = 0;
+
+// RFC 6761: names under "invalid" are never looked up.
+bool IsReservedInvalid(const char* host) {
+    size_t n = strlen(host);
+    while (n > 0 && host[n - 1] == '.') --n;
+    return n >= 8 && strncasecmp(host + n - 8, ".invalid", 8) == 0;
+}
 
 int RawSocket() {
 #ifdef SOCK_CLOEXEC
@@ -51,10 +64,14 @@ bool FinishConnect(int fd, int timeoutMs) {
     do {
         r = poll(&p, 1, timeoutMs);  // an interrupted wait starts again; at worst it lasts twice as long
     } while (r < 0 && errno == EINTR);
-    if (r <= 0) return false;
+    if (r <= 0) {
+        if (r == 0) errno = ETIMEDOUT;
+        return false;
+    }
     int error = 0;
     socklen_t length = sizeof error;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) < 0) return false;
+    errno = error;
     return error == 0;
 }
 
@@ -76,7 +93,12 @@ bool NetResolve(const char* host, int port, NetAddress* addr) {
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* result = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &result) != 0 || !result) return false;
+    lookupFailure = IsReservedInvalid(host) ? EAI_NONAME : getaddrinfo(host, nullptr, &hints, &result);
+    if (lookupFailure == EAI_SYSTEM) connectFailure = errno;
+    if (lookupFailure != 0 || !result) {
+        if (lookupFailure == 0) lookupFailure = EAI_NONAME;
+        return false;
+    }
     sockaddr_in sin{};
     memcpy(&sin, result->ai_addr, sizeof sin);
     freeaddrinfo(result);
@@ -99,12 +121,19 @@ NetSocket NetOpen() {
 
 bool NetConnect(NetSocket sock, const NetAddress& addr, int timeoutMs) {
     int fd = static_cast<int>(sock);
-    if (!SetBlocking(fd, false)) return false;
+    lookupFailure = 0;
+    if (!SetBlocking(fd, false)) {
+        connectFailure = errno;
+        return false;
+    }
     sockaddr_in sin;
     memcpy(&sin, addr.bytes, sizeof sin);
     bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0;
     if (!ok && (errno == EINPROGRESS || errno == EINTR)) ok = FinishConnect(fd, timeoutMs);
-    if (!ok || !SetBlocking(fd, true)) return false;
+    if (!ok || !SetBlocking(fd, true)) {
+        connectFailure = errno;
+        return false;
+    }
     timeval tv{kSendTimeoutSeconds, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     return true;
@@ -138,6 +167,14 @@ int NetSend(NetSocket sock, const char* data, int length) {
 
 void NetClose(NetSocket sock) {
     if (sock != kNoSocket) close(static_cast<int>(sock));
+}
+
+void NetFailureText(char* out, int size) {
+    if (!out || size <= 0) return;
+    const char* text = lookupFailure == EAI_SYSTEM ? strerror(connectFailure)
+                       : lookupFailure != 0       ? gai_strerror(lookupFailure)
+                                                  : strerror(connectFailure);
+    snprintf(out, static_cast<size_t>(size), "%s", text ? text : "unknown error");
 }
 
 }  // namespace flotilla

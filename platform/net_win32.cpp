@@ -4,6 +4,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include "platform/net.h"
@@ -20,6 +21,16 @@ namespace {
 
 // A send that cannot finish in this time comes back short, and the caller drops the connection.
 constexpr DWORD kSendTimeoutMs = 5000;
+
+// The Windows Sockets error of the last failed NetResolve or NetConnect, for NetFailureText.
+int lastFailure = 0;
+
+// RFC 6761: names under "invalid" are never looked up.
+bool IsReservedInvalid(const char* host) {
+    size_t n = strlen(host);
+    while (n > 0 && host[n - 1] == '.') --n;
+    return n >= 8 && _strnicmp(host + n - 8, ".invalid", 8) == 0;
+}
 
 SOCKET Raw(NetSocket sock) { return static_cast<SOCKET>(sock); }
 
@@ -38,12 +49,20 @@ bool FinishConnect(SOCKET s, int timeoutMs) {
     FD_SET(s, &writable);
     FD_SET(s, &failed);
     timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    if (select(0, nullptr, &writable, &failed, &tv) <= 0) return false;
-    if (FD_ISSET(s, &failed)) return false;
+    int r = select(0, nullptr, &writable, &failed, &tv);
+    if (r <= 0) {
+        lastFailure = r == 0 ? WSAETIMEDOUT : WSAGetLastError();
+        return false;
+    }
     int error = 0;
     int length = sizeof error;
-    if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) return false;
-    return error == 0;
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) {
+        lastFailure = WSAGetLastError();
+        return false;
+    }
+    bool refused = FD_ISSET(s, &failed) != 0;
+    lastFailure = error != 0 ? error : refused ? WSAECONNREFUSED : 0;
+    return lastFailure == 0;
 }
 
 }  // namespace
@@ -68,7 +87,11 @@ bool NetResolve(const char* host, int port, NetAddress* addr) {
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* result = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &result) != 0 || !result) return false;
+    lastFailure = IsReservedInvalid(host) ? WSAHOST_NOT_FOUND : getaddrinfo(host, nullptr, &hints, &result);
+    if (lastFailure != 0 || !result) {
+        if (lastFailure == 0) lastFailure = WSAHOST_NOT_FOUND;
+        return false;
+    }
     sockaddr_in sin{};
     memcpy(&sin, result->ai_addr, sizeof sin);
     freeaddrinfo(result);
@@ -83,12 +106,22 @@ NetSocket NetOpen() { return Wrap(socket(AF_INET, SOCK_STREAM, 0)); }
 
 bool NetConnect(NetSocket sock, const NetAddress& addr, int timeoutMs) {
     SOCKET s = Raw(sock);
-    if (!SetBlocking(s, false)) return false;
+    if (!SetBlocking(s, false)) {
+        lastFailure = WSAGetLastError();
+        return false;
+    }
     sockaddr_in sin;
     memcpy(&sin, addr.bytes, sizeof sin);
     bool ok = connect(s, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0;
-    if (!ok && WSAGetLastError() == WSAEWOULDBLOCK) ok = FinishConnect(s, timeoutMs);
-    if (!ok || !SetBlocking(s, true)) return false;
+    if (!ok) {
+        lastFailure = WSAGetLastError();
+        if (lastFailure == WSAEWOULDBLOCK) ok = FinishConnect(s, timeoutMs);
+    }
+    if (ok && !SetBlocking(s, true)) {
+        lastFailure = WSAGetLastError();
+        ok = false;
+    }
+    if (!ok) return false;
     DWORD timeout = kSendTimeoutMs;
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     return true;
@@ -121,6 +154,18 @@ int NetSend(NetSocket sock, const char* data, int length) {
 
 void NetClose(NetSocket sock) {
     if (sock != kNoSocket) closesocket(Raw(sock));
+}
+
+// The system's own wording of the error, without the full stop and line end FormatMessage puts behind it.
+void NetFailureText(char* out, int size) {
+    if (!out || size <= 0) return;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             static_cast<DWORD>(lastFailure), 0, out, static_cast<DWORD>(size), nullptr);
+    if (n == 0) {
+        snprintf(out, static_cast<size_t>(size), "Windows Sockets error %d", lastFailure);
+        return;
+    }
+    while (n > 0 && (out[n - 1] == '\r' || out[n - 1] == '\n' || out[n - 1] == ' ' || out[n - 1] == '.')) out[--n] = '\0';
 }
 
 }  // namespace flotilla

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# scripts/run.sh — set-up, build, then fly: the page of the module in a terminal, in .demo/user.
+# scripts/run.sh — set-up, build what flying needs (the plug-in and flotilla-host, not the tests), then fly:
+# the page of the module in a terminal, in .demo/user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+TARGETS="flotilla flotilla-host" bash scripts/setup.sh
 if [[ -x scripts/demo.sh ]]; then
   exec bash scripts/demo.sh "$@"
 fi

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # scripts/setup.sh — installs what the build needs (as root, on Debian), then configures and builds into build/.
+# TARGETS="a b" builds only those targets (the fly command: the plug-in and flotilla-host); JOBS sets the
+# number of compilers run at once (default: one per core, fewer when memory is short).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +27,18 @@ if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet ngircd 2>
   systemctl stop ngircd || true
 fi
 
+# One compiler per core, but no more than one per 700 MB of available memory: an optimised C++ compile
+# with debug information takes a few hundred MB, and a machine that starts to swap builds slower.
+default_jobs() {
+  local cores mem
+  cores=$(nproc 2>/dev/null || echo 2)
+  mem=$(awk '/^MemAvailable:/ {print int($2 / 716800)}' /proc/meminfo 2>/dev/null || echo "$cores")
+  ((mem >= 1)) || mem=1
+  echo $((cores < mem ? cores : mem))
+}
+JOBS=${JOBS:-$(default_jobs)}
+
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} ${CMAKE_EXTRA:-} >/dev/null
-cmake --build "$BUILD_DIR"
+# shellcheck disable=SC2086  # TARGETS is a list of words
+cmake --build "$BUILD_DIR" -j "$JOBS" ${TARGETS:+--target $TARGETS}

@@ -2,6 +2,8 @@
 // target fills, sends are checked and counted, and nothing touches the network.
 #include "support/fake_net.h"
 
+#include <stdio.h>
+
 #include <cstring>
 #include <deque>
 #include <string>
@@ -87,6 +89,10 @@ int NetSend(NetSocket sock, const char* data, int length) {
 
 void NetClose(NetSocket sock) {
     if (sock == kFakeSocket) open = false;
+}
+
+void NetFailureText(char* out, int size) {
+    if (out && size > 0) snprintf(out, static_cast<size_t>(size), "%s", "fake failure");
 }
 
 }  // namespace flotilla

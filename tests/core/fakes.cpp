@@ -44,6 +44,8 @@ int Connect(FlotillaMFD* mfd) {
     if (fakes::connectResult == 0) connected = true;
     return fakes::connectResult;
 }
+// The stand-in server accepts the nickname at once.
+bool Registered() { return connected; }
 void PollSocket() {
     fakes::Note("PollSocket");
     if (fakes::dropOnPoll) connected = orbiterJoined = telemetryJoined = false;

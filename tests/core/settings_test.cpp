@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/settings.h"
 #include "core/state.h"
@@ -66,7 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"ServerWordNoHostIgnored", "Ace 0 0 CLIENT :7000", "Ace", false, "localhost", 6667},
         SettingsCase{"LeadingZeroByteKeepsDefaults", std::string("\0Ace 0 0 SERVER", 15), "StupidUser", false,
                      "localhost", 6667},
-        SettingsCase{"ZeroByteEndsTheText", std::string("Ace\0 0 0 SERVER", 15), "Ace", false, "localhost", 6667}),
+        SettingsCase{"ZeroByteEndsTheText", std::string("Ace\0 0 0 SERVER", 15), "Ace", false, "localhost", 6667},
+        SettingsCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF" "Ace 0 0 SERVER", "Ace", true, "localhost", 6667},
+        SettingsCase{"ByteOrderMarkAloneLeavesDefaults", "\xEF\xBB\xBF", "StupidUser", false, "localhost", 6667},
+        SettingsCase{"ByteOrderMarkOnlyAtTheStart", "\xEF\xBB\xBF\xEF\xBB\xBF" "Ace", "\xEF\xBB\xBF" "Ace", false,
+                     "localhost", 6667}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
 
 class SettingsMissing : public testsupport::ModuleTest {};
@@ -76,6 +81,45 @@ TEST_F(SettingsMissing, DefaultsStandAndTitleShowsThem) {
     AddShip("GL-01");
     sim::OpenDisplay(0, 256, 220);
     EXPECT_EQ(Title(), "kestrel's IRC - disconnected - StupidUser");
+}
+
+// What reading skipped or ignored, and why: the notes the console shows at the first connection attempt.
+TEST(SettingsNotes, SayWhatWasSkippedOrIgnoredAndWhy) {
+    const struct {
+        std::string file;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"Ace 0 0 CLIENT irc.example.net:6667\n", {}},
+        {"Ace\n", {}},  // a nickname alone is a complete file
+        {"\xEF\xBB\xBF" "Ace 0 0 CLIENT", {"netMFD.ini: UTF-8 byte-order mark at the start skipped."}},
+        {"Ace 0 0 CLIENT irc:99999",
+         {"netMFD.ini: server word 'irc:99999' ignored: the port must be a number from 1 to 65535; using "
+          "localhost:6667."}},
+        {"Ace 0 0 CLIENT irc:",
+         {"netMFD.ini: server word 'irc:' ignored: the port must be a number from 1 to 65535; using localhost:6667."}},
+        {"Ace 0 0 CLIENT :7000",
+         {"netMFD.ini: server word ':7000' ignored: no host name before the colon; using localhost:6667."}},
+        {"Ace zero 0 SERVER irc:7000",
+         {"netMFD.ini: 'zero' is not a whole number, so the words after it are ignored (client mode, server "
+          "localhost:6667)."}},
+        {"Ace 0 0 server", {"netMFD.ini: mode word 'server' is not SERVER in capitals: client mode."}},
+        {"Ace 0 0 CLIENT irc:7000 #comment here", {"netMFD.ini: '#comment' and what follows it ignored: only five "
+                                                   "words are read."}},
+        {std::string(40, 'n') + " 0 0 CLIENT",
+         {"netMFD.ini: the nickname is longer than 31 characters; cut to " + std::string(31, 'n') + "."}},
+        {"\xEF\xBB\xBF" "Ace 0 0 server irc:0 more",
+         {"netMFD.ini: UTF-8 byte-order mark at the start skipped.",
+          "netMFD.ini: mode word 'server' is not SERVER in capitals: client mode.",
+          "netMFD.ini: server word 'irc:0' ignored: the port must be a number from 1 to 65535; using localhost:6667.",
+          "netMFD.ini: 'more' and what follows it ignored: only five words are read."}},
+    };
+    for (const auto& c : cases) {
+        flotilla::ParseSettings(c.file.data(), c.file.size());
+        std::vector<std::string> notes;
+        for (int i = 0; i < flotilla::SettingsNoteCount(); ++i) notes.push_back(flotilla::SettingsNote(i));
+        EXPECT_EQ(notes, c.notes) << c.file;
+    }
+    EXPECT_STREQ(flotilla::SettingsNote(99), "");
 }
 
 class SettingsTitle : public testsupport::ModuleTest {

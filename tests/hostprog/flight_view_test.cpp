@@ -14,6 +14,7 @@
 #include "hostprog/flight_controls.h"
 #include "hostprog/scene_info.h"
 #include "sim/sim.h"
+#include "support/ngircd.h"
 
 namespace hosttest {
 namespace {
@@ -511,6 +512,49 @@ TEST_F(FlightViewTest, ReadsAt80x24) {
     for (const char* text : {"A GL-02", "dist 50.0 m", "B Far", "PLOT"})
         EXPECT_NE(t->Screen().find(text), std::string::npos) << text << "\n" << t->Screen();
     for (const std::string& l : lines) EXPECT_LE(l.size(), 80u);
+}
+
+// Two users on a real server: Bee's copy shows in Ace's session panel as placed moments ago, then, once Bee
+// has quit, as stale; key V on that copy warns before it tracks it.
+TEST_F(FlightViewTest, SessionPanelShowsAUsersCopyAsStaleAfterItsOwnerQuits) {
+    if (testsupport::NgircdServer::Program().empty()) GTEST_SKIP() << "ngircd is not installed";
+    testsupport::NgircdServer server;
+    ASSERT_TRUE(server.Start()) << server.error();
+    std::string word = "127.0.0.1:" + std::to_string(server.port());
+    Write("netMFD.ini", "Ace\n0\n0\nCLIENT\n" + word + "\n");
+    auto t = Start("--scenario scn.txt --no-motion");
+    ASSERT_TRUE(t->WaitFor("SESSION  0 other users")) << t->Screen();
+    ASSERT_TRUE(t->WaitFor("Joined #TELEMETRY", 15000)) << t->Screen();
+
+    // Bee, 1 km from GL-01, sends its state four times 4 s apart (as an owner in server mode would, only
+    // faster), then quits.
+    testsupport::TempDir bee;
+    bee.Write("netMFD.ini", "Bee\n0\n0\nCLIENT\n" + word + "\n");
+    bee.Write("scn.txt", "VESSEL GL-07 DeltaGlider\n  POS 0 1000 1e10\nEND\n");
+    testsupport::ChildProcess host({HostBinary(), "--headless", "--no-motion", "--scenario", "scn.txt", "--script", "-"},
+                                   bee.path());
+    host.Write("wait-log Joined #TELEMETRY 20\n");
+    for (int i = 0; i < 4; ++i) host.Write("key 6\nadvance 4\n");
+    host.Write("quit\n");
+    ASSERT_TRUE(t->WaitForMatch(R"(Bee +DeltaGlider +1000\.0 m)", 20000)) << t->Screen();
+    EXPECT_TRUE(t->WaitForMatch(R"(placed [0-9] s ago)")) << t->Screen();
+    EXPECT_NE(t->Screen().find("SESSION  1 other user"), std::string::npos) << t->Screen();
+    testsupport::ProcessResult r = host.Wait(30000);
+    ASSERT_EQ(r.exitCode, 0) << r.err << bee.Read("flotilla.log");
+    EXPECT_EQ(t->Screen().find("STALE"), std::string::npos) << "fresh while its owner sends\n" << t->Screen();
+
+    // The copy has the focus: V warns and leaves the page alone; V again tracks it.
+    for (int i = 0; i < 3; ++i) t->Keys("Tab");
+    ASSERT_TRUE(t->WaitFor("Focus: Bee")) << t->Screen();
+    t->Type("v");
+    ASSERT_TRUE(t->WaitFor("Bee is another user's copy: V would send it as your vessel")) << t->Screen();
+    EXPECT_EQ(t->Screen().find("Switched to Bee"), std::string::npos);
+    t->Type("v");
+    EXPECT_TRUE(t->WaitFor("Switched to Bee")) << t->Screen();
+
+    // Placed every 4 s, so its owner's period counts as 20 s: stale 40 s after the last placement.
+    EXPECT_TRUE(t->WaitFor("- STALE", 60000)) << t->Screen();
+    EXPECT_TRUE(t->WaitForMatch(R"(placed 4[0-9] s ago - STALE)")) << t->Screen();
 }
 
 TEST_F(HostTest, HelpDocumentsTheFlightViewKeysAndSnapshots) {

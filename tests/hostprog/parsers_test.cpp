@@ -195,6 +195,9 @@ Command ParseOk(const std::string& line) {
 TEST(HostScript, ReadsEveryCommand) {
     EXPECT_EQ(ParseOk("advance 2.5").seconds, 2.5);
     EXPECT_EQ(ParseOk("key 47").key, 47u);
+    EXPECT_EQ(ParseOk("key 1").key, 1u);        // Esc
+    EXPECT_EQ(ParseOk("key 200").key, 200u);    // cursor up, an extended key
+    EXPECT_EQ(ParseOk("advance 86400").seconds, 86400.0);  // a whole day still goes
     EXPECT_EQ(ParseOk("open").display, 0);
     EXPECT_EQ(ParseOk("open 2").display, 2);
     EXPECT_EQ(ParseOk("close 1").op, Op::Close);
@@ -267,6 +270,12 @@ TEST(HostScript, BadLinesAreRefusedWithAReason) {
         {"key five", "not a key code"},
         {"key -3", "not a key code"},
         {"key 4294967296", "not a key code"},
+        {"key 999", "'999' is not a host key code"},
+        {"key 0", "'0' is not a host key code"},
+        {"key 84", "'84' is not a host key code"},  // a gap between the main block and F11
+        {"advance 1e300", "longer than a day"},
+        {"advance 86400.5", "longer than a day"},
+        {"wait-log Joined 100000", "longer than a day"},
         {"open 4", "display must be 0 to 3"},
         {"close x", "display must be 0 to 3"},
         {"page 0 1", "usage: page [DISPLAY]"},

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -55,21 +56,127 @@ struct Fillers {
     std::vector<int> fds;
 };
 
+std::vector<std::string> Registered() { return {"Connected.", "Sending NICK and USER"}; }
+
 TEST_F(Connection, RegistersWithNickAndUserAndShowsProgress) {
     ASSERT_TRUE(OpenAndAccept());
     EXPECT_EQ(server_.Received(0), "NICK pilot\nUSER Orbiteer X X FlotillaMFD\n");
-    EXPECT_EQ(RowTexts(), Concat(Opening(), {"Connected.", "Sending NICK and USER"}));
+    EXPECT_EQ(RowTexts(), Concat(Opening(), Registered()));
     for (const testsupport::Row& r : Rows()) EXPECT_EQ(r.colour, kWhite);
+    // The server may still refuse the nickname: the title says "connected" once it has welcomed us.
+    EXPECT_EQ(Title(), "kestrel's IRC - disconnected - pilot");
+    Deliver(":irc.test 001 pilot :Welcome to the network pilot\r\n");
     EXPECT_EQ(Title(), "kestrel's IRC - connected - pilot");
+    EXPECT_EQ(RowTexts(), Concat(Opening(), Registered())) << "the welcome itself shows nothing";
 }
 
-TEST_F(Connection, RefusedConnectionIsReportedAndLeavesDisconnected) {
+TEST_F(Connection, RefusedConnectionIsReportedWithServerAndReason) {
     server_.CloseListener();  // nothing listens on the port any more
     AddShip("GL-01");
     sim::OpenDisplay(0, 256, 220);
     EXPECT_FALSE(flotilla::connected);
-    EXPECT_EQ(RowTexts(), Concat(Opening(), {"connect() failed"}));
+    std::string reason = "127.0.0.1:" + std::to_string(server_.port()) + ": Connection refused";
+    EXPECT_EQ(RowTexts(), Concat(Opening(), {"connect() failed", reason}));
     EXPECT_EQ(Title(), "kestrel's IRC - disconnected - pilot");
+}
+
+// An unreachable server for minutes must not wash chat and notes off the 21 console rows: an attempt that
+// fails exactly like the one before adds its reason line alone, and the next different outcome is shown
+// in full again.
+TEST_F(Connection, RepeatedFailureCostsOneLinePerAttempt) {
+    server_.CloseListener();
+    AddShip("GL-01");
+    sim::OpenDisplay(0, 256, 220);
+    std::string reason = "127.0.0.1:" + std::to_string(server_.port()) + ": Connection refused";
+    std::vector<std::string> first = Concat(Opening(), {"connect() failed", reason});
+    Run(30.5);  // reconnect checks at 10, 20 and 30 s
+    EXPECT_EQ(RowTexts(), Concat(first, {reason, reason, reason}));
+
+    testsupport::LoopbackServer back;
+    flotilla::serverPort = back.port();
+    Run(10.0);
+    ASSERT_TRUE(flotilla::connected);
+    ASSERT_TRUE(back.Accept());
+    // Connected, but the nickname is not yet accepted: the progress waits for the outcome, at most 5 s.
+    EXPECT_EQ(RowTexts().back(), reason);
+    back.Send(":irc.test 001 pilot :Welcome\r\n");
+    Run(0.2);
+    EXPECT_EQ(RowTexts(), Concat(Concat(first, {reason, reason, reason}), Concat(Opening(), Registered())));
+    EXPECT_EQ(Title(), "kestrel's IRC - connected - pilot");
+}
+
+// A refused nickname: one line that says what to do, the connection closed (a server drops an unregistered
+// client after its registration time-out anyway) and the next attempt 30 s later, which, refused again,
+// adds only that line. Once the nickname is free the attempt is shown in full.
+TEST_F(Connection, RefusedNicknameIsExplainedOncePerAttemptAndTriedAgainIn30s) {
+    const std::string inUse =
+        "Nickname pilot is in use on the server; trying again in 30 s. Choose another in netMFD.ini if it is not yours.";
+    ASSERT_TRUE(OpenAndAccept());
+    std::vector<std::string> rows = RowTexts();
+    // Sent twice in one read (as a server may, for NICK and again for USER): explained once.
+    Deliver(":irc.test 433 * pilot :Nickname already in use\r\n:irc.test 433 * pilot :Nickname already in use\r\n");
+    // Broken at blanks, never inside a word.
+    EXPECT_EQ(WrappedPieces(inUse), (std::vector<std::string>{"Nickname pilot is in use on the ",
+                                                              "server; trying again in 30 s. ",
+                                                              "Choose another in netMFD.ini if it ", "is not yours."}));
+    rows = Concat(rows, WrappedPieces(inUse));
+    EXPECT_EQ(RowTexts(), rows);
+    EXPECT_FALSE(flotilla::connected);
+    EXPECT_EQ(Title(), "kestrel's IRC - disconnected - pilot");
+    EXPECT_FALSE(server_.WaitFor("JOIN", 200)) << "no join requests on a refused registration";
+
+    Run(29.5);
+    EXPECT_EQ(RowTexts(), rows) << "no attempt before 30 s";
+    server_.CloseClient();
+    Run(1.0);
+    ASSERT_TRUE(flotilla::connected);
+    ASSERT_TRUE(server_.Accept());
+    ASSERT_TRUE(server_.WaitFor("NICK pilot\nUSER Orbiteer X X FlotillaMFD\nNICK pilot\nUSER"));
+    server_.Send(":irc.test 433 * pilot :Nickname already in use\r\n");
+    Run(0.2);
+    rows = Concat(rows, WrappedPieces(inUse));
+    EXPECT_EQ(RowTexts(), rows) << "one line for the repeated attempt";
+
+    server_.CloseClient();
+    Run(30.5);
+    ASSERT_TRUE(server_.Accept());
+    server_.Send(":irc.test 001 pilot :Welcome\r\n");
+    Run(0.2);
+    EXPECT_EQ(RowTexts(), Concat(rows, Concat(Opening(), Registered())));
+    EXPECT_EQ(Title(), "kestrel's IRC - connected - pilot");
+}
+
+TEST_F(Connection, ErroneousNicknameIsExplainedWithTheServersReason) {
+    ASSERT_TRUE(OpenAndAccept());
+    std::vector<std::string> rows = RowTexts();
+    Deliver(":irc.test 432 * pilot :Erroneous nickname\r\n");
+    EXPECT_EQ(RowTexts(), Concat(rows, WrappedPieces("Nickname pilot is refused by the server (Erroneous "
+                                                     "nickname); trying again in 30 s. Choose another in "
+                                                     "netMFD.ini.")));
+    EXPECT_FALSE(flotilla::connected);
+}
+
+// The settings file is read at load, before any page exists: what it skipped or ignored is said at the first
+// attempt, ahead of it, and only then.
+class NotedSettings : public IrcModuleTest {
+protected:
+    void SetUpFiles() override {
+        dir_.Write("netMFD.ini", std::string("\xEF\xBB\xBF") + kNick + " 0 0 x 127.0.0.1:" +
+                                     std::to_string(server_.port()) + " trailing words\n");
+    }
+};
+
+TEST_F(NotedSettings, AreShownBeforeTheFirstAttemptOnly) {
+    ASSERT_TRUE(OpenAndAccept());
+    EXPECT_EQ(server_.Received(0), "NICK pilot\nUSER Orbiteer X X FlotillaMFD\n") << "no mark in the nickname";
+    std::vector<std::string> notes =
+        Concat(WrappedPieces("netMFD.ini: UTF-8 byte-order mark at the start skipped."),
+               WrappedPieces("netMFD.ini: 'trailing' and what follows it ignored: only five words are read."));
+    EXPECT_EQ(RowTexts(), Concat(Concat(notes, Opening()), Registered()));
+    server_.CloseClient();
+    Run(10.5);
+    std::vector<std::string> rows = RowTexts();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), notes[0]), 1) << "said once";
 }
 
 class UnknownServer : public IrcModuleTest {
@@ -86,7 +193,10 @@ TEST_F(UnknownServer, FailedNameLookupIsReported) {
     AddShip("GL-01");
     sim::OpenDisplay(0, 256, 220);
     EXPECT_FALSE(flotilla::connected);
-    EXPECT_EQ(RowTexts(), Concat(Opening(), {"Name lookup failed."}));
+    // A host name longer than a piece is cut where the console cuts; the reason then breaks at blanks.
+    EXPECT_EQ(RowTexts(), Concat(Opening(), {"Name lookup failed.", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+                                              "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.i", "nvalid:6667: Name or service not ",
+                                              "known"}));
 }
 
 TEST_F(Connection, SilentServerCostsAFewSecondsAtMost) {
@@ -99,7 +209,9 @@ TEST_F(Connection, SilentServerCostsAFewSecondsAtMost) {
     sim::OpenDisplay(0, 256, 220);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(flotilla::connected);
-    EXPECT_EQ(RowTexts().back(), "connect() failed");
+    EXPECT_EQ(RowTexts(), Concat(Opening(), Concat({"connect() failed"},
+                                                    WrappedPieces("127.0.0.1:" + std::to_string(full.port()) +
+                                                                  ": Connection timed out"))));
     EXPECT_LT(seconds, 6.0);
 }
 
@@ -148,19 +260,21 @@ TEST_F(Connection, ReconnectsEveryTenSecondsWhilePageIsOpenAndJoinsAgain) {
     ASSERT_FALSE(flotilla::connected);
     server_.CloseListener();
 
-    // The server is away: one attempt at every reconnect check (10, 20, 30 s).
+    // The server is away: one attempt at every reconnect check (10, 20, 30 s), the first in full, the
+    // repeats in one line each.
     Run(30.5);
     auto count = [&](const std::string& text) {
         int n = 0;
         for (const std::string& p : LoggedPieces()) n += p == text;
         return n;
     };
-    EXPECT_EQ(count("connect() failed"), 3);
+    EXPECT_EQ(count("connect() failed"), 1);
+    EXPECT_EQ(count("127.0.0.1:" + std::to_string(server_.port()) + ": Connection refused"), 3);
 
     // No page, no attempt.
     sim::CloseDisplay(0);
     Run(30.0);
-    EXPECT_EQ(count("Connecting..."), 4);
+    EXPECT_EQ(count("Connecting..."), 2);
 
     // A server is there again; with a page open the module connects and joins again.
     testsupport::LoopbackServer back;

@@ -84,11 +84,8 @@ std::vector<LineCase> Cases() {
         {.name = "MessageToSomeoneElseIsIgnored", .in = from + "PRIVMSG captain :hi\r\n"},
         {.name = "MessageWithoutTextIsIgnored", .in = from + "PRIVMSG pilot\r\n"},
         {.name = "LineWithoutPrefixIsIgnored", .in = "PRIVMSG #Orbiter :hello\r\n"},
-        {.name = "NickInUseIsShown", .in = ":irc.test 433 * pilot :Nickname already in use\r\n",
-         .shown = {{":irc.test 433 * pilot :Nickname already in use", kWhite}}},
-        {.name = "ErroneousNickIsShown", .in = ":irc.test 432 * pi!ot :Erroneous nickname\r\n",
-         .shown = {{":irc.test 432 * pi!ot :Erroneous nickname", kWhite}}},
-        {.name = "OtherNumericsAreIgnored", .in = ":irc.test 001 pilot :Welcome to the network\r\n"},
+        {.name = "WelcomeShowsNothing", .in = ":irc.test 001 pilot :Welcome to the network\r\n"},
+        {.name = "OtherNumericsAreIgnored", .in = ":irc.test 451 * :Connection not registered\r\n"},
         {.name = "LineHoldingZeroByteIsDropped", .in = std::string("PING :a\0b\r\n", 11)},
     };
 }

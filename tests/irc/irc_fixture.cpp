@@ -38,6 +38,19 @@ std::vector<std::string> Pieces(const std::string& text) {
     return pieces;
 }
 
+std::vector<std::string> WrappedPieces(const std::string& text) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (text.size() - start > 36) {
+        size_t blank = text.rfind(' ', start + 35);
+        size_t end = blank == std::string::npos || blank <= start ? start + 36 : blank + 1;
+        pieces.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    if (start < text.size()) pieces.push_back(text.substr(start));
+    return pieces;
+}
+
 void IrcModuleTest::SetUpFiles() {
     if (serverWord_.empty()) serverWord_ = "127.0.0.1:" + std::to_string(server_.port());
     dir_.Write("netMFD.ini", std::string(kNick) + " 0 0 x " + serverWord_ + "\n");

@@ -16,6 +16,9 @@ std::vector<std::pair<std::string, std::string>>& TelemetryCalls();
 // The console pieces a text becomes: at most 36 characters, a line feed ends a piece as a blank, control
 // bytes and bytes of 128 and above show as blanks.
 std::vector<std::string> Pieces(const std::string& text);
+// The pieces of one of the connection's own longer lines, which it breaks at the last blank that keeps a
+// piece within 36 characters (the blank shown at the piece's end).
+std::vector<std::string> WrappedPieces(const std::string& text);
 
 constexpr const char* kNick = "pilot";
 
