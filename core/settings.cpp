@@ -188,7 +188,9 @@ void ReadSettings(const char* path) {
         if (why == kFileNotRegular) SayAtStart(kWhite, "%s is not a regular file", path);
         return;
     }
-    char text[kMaxSettingsBytes];
+    // Static, not on the stack: a frame over one page needs a stack probe, which the Windows build of the
+    // module neither has nor may import. Read once, at load.
+    static char text[kMaxSettingsBytes];
     size_t len = fread(text, 1, sizeof text, f);
     fclose(f);
     ParseSettings(text, len);

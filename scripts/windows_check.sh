@@ -8,7 +8,7 @@
 # - every name it imports from the host is in the host's export list, host-names-ARCH.txt (FLOTILLA_HOST_ABI,
 #   default ../shared/host-abi beside the repository): Windows refuses a DLL with one missing import;
 # - the only other DLLs are the C runtime's (ucrtbase, vcruntime140), kernel32, ws2_32 and gdi32, and on
-#   x86 ntdll for the compiler's helpers alone (64-bit integer arithmetic, the stack probe);
+#   x86 ntdll for the compiler's helpers alone (64-bit integer arithmetic), and no stack probe anywhere;
 # - it exports opcDLLInit, opcDLLExit, opcPreStep, opcTimestep and __opcGetInterface by those names.
 set -euo pipefail
 source "$(dirname "$0")/windows_toolchain.sh"
@@ -60,9 +60,12 @@ if [[ -n $missing ]]; then
   sed 's/^/    /' <<<"$missing"
 fi
 if [[ $arch == x86 ]]; then
-  odd=$(awk -F'\t' 'tolower($1) == "ntdll.dll" && $2 !~ /^(_a(ll|ull)(div|mul|rem|shl|shr|dvrm)|_chkstk|_alloca_probe(_8|_16)?)$/ {print $2}' <<<"$imports")
+  odd=$(awk -F'\t' 'tolower($1) == "ntdll.dll" && $2 !~ /^(_a(ll|ull)(div|mul|rem|shl|shr|dvrm))$/ {print $2}' <<<"$imports")
   [[ -z $odd ]] || fail "imports from ntdll.dll beyond the compiler's helpers: $(echo $odd)"
 fi
+# The stack probe lives in the static runtime library; kernel32 does not export it on every Windows.
+probe=$(awk -F'\t' '$2 ~ /^_+chkstk$|^_alloca_probe/ {print $1 "!" $2}' <<<"$imports")
+[[ -z $probe ]] || fail "imports the stack probe ($(echo $probe)): a frame over a page crept in"
 
 # Exports.
 exports=$("$WIN_READOBJ" --coff-exports "$dll" | awk '/^  Name: / {print $2}')

@@ -49,11 +49,14 @@ win_install_missing() {
 # Compiler flags: C++20 without its library, exceptions only as far as catch (...) needs them, RTTI (the
 # host applies dynamic_cast to a page), no stack cookies and no thread-safe statics (both need the static
 # runtime library), and x86 on SSE2 so that doubles compare as they do on x64. Wine's winnt.h defines
-# inline Interlocked functions that clang has as builtins: renamed here.
+# inline Interlocked functions that clang has as builtins: renamed here. No frame may exceed a page: a larger one
+# calls the stack probe (__chkstk), which only the static runtime library has and which Windows' system DLLs
+# do not all export.
 win_cflags() {
   local arch=$1 f
   local flags=(--target="$(win_triple "$arch")" -fms-compatibility-version=19.29 /std:c++20 /EHsc /GR /GS-
-               /Zc:threadSafeInit- /O2 /W4 /D_UCRT /DFLOTILLA_NO_CXX_LIBRARY /DWIN32_LEAN_AND_MEAN
+               /Zc:threadSafeInit- /O2 /W4
+               /clang:-Wframe-larger-than=4000 /clang:-Werror=frame-larger-than /D_UCRT /DFLOTILLA_NO_CXX_LIBRARY /DWIN32_LEAN_AND_MEAN
                -imsvc "$WIN_INCLUDE/msvcrt" -imsvc "$WIN_INCLUDE/windows" "/I$WIN_ROOT")
   if [[ $arch == x86 ]]; then
     flags+=(/arch:SSE2)
@@ -77,8 +80,7 @@ win_compile() {
 
 # The system DLLs a program links against, by their import libraries. vcruntime140 comes first so that
 # what it exports (memcpy, the exception handler, ...) is imported from it, as an MSVC build does. x86
-# also takes the 64-bit integer helpers (_alldiv, ...) and the stack probe from ntdll; those libraries
-# carry no SafeSEH tables. x64's stack probe comes from kernel32 (a forwarder to ntdll on Windows).
+# also takes the 64-bit integer helpers (_alldiv, ...) from ntdll; those libraries carry no SafeSEH tables.
 win_system_libs() {
   local dir
   dir=$(win_libdir "$1")

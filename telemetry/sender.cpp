@@ -68,8 +68,10 @@ StateVectors VectorsOf(const VESSELSTATUS& s) {
     return StateVectors{s.position, s.velocity, s.angularVelocity, s.orientation};
 }
 
+// The texts and lines here are static, not on the stack: together they would make a frame of more than one
+// page, which needs a stack probe that the Windows build of the module neither has nor may import.
 bool Send(const char* text) {
-    char line[kTextSize];
+    static char line[kTextSize];
     if (!FormatStateLine(line, sizeof line, text)) return false;
     SendLine(line);
     return true;
@@ -86,7 +88,7 @@ void SendRelative(OBJHANDLE reference, const VESSELSTATUS& own, int stamp, const
     ref->GetStatus(rs);
     StateVectors v{Minus(own.position, rs.position), Minus(own.velocity, rs.velocity), own.angularVelocity,
                    own.orientation};
-    char text[kTextSize];
+    static char text[kTextSize];
     if (!FormatRelative(text, sizeof text, refName, v, stamp, ownName, cls) || !Send(text)) return;
     Say(kWhite, "Sent: %.5s < %.5s (%2.2lf)", refName, nickname, distance * kKilometres);
 }
@@ -125,7 +127,7 @@ void SendTelemetry() {
 
     char body[kBodyNameSize] = "";
     oapiGetObjectName(own.referenceBody, body, kBodyNameSize);
-    char text[kTextSize];
+    static char text[kTextSize];
     // A state too large to write (absurd numbers) is not sent; names were cut to what a receiver reads.
     if (!FormatAbsolute(text, sizeof text, body, VectorsOf(own), stamp, ownName, cls, relative ? refName : nullptr))
         return;
