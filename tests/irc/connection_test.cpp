@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "irc/irc.h"
 #include "irc_fixture.h"
 #include "sim/sim.h"
+#include "support/socket_probe.h"
 
 namespace irctest {
 namespace {
@@ -61,6 +63,18 @@ TEST_F(Connection, RegistersWithNickAndUserAndShowsProgress) {
     EXPECT_EQ(RowTexts(), Concat(Opening(), {"Connected.", "Sending NICK and USER"}));
     for (const testsupport::Row& r : Rows()) EXPECT_EQ(r.colour, kWhite);
     EXPECT_EQ(Title(), "kestrel's IRC - connected - pilot");
+}
+
+// Two lines sent together (an absolute and a relative state message) must not wait for the server's
+// acknowledgement of the first: Nagle's algorithm is off on the connection.
+TEST_F(Connection, LinesLeaveWithoutWaitingForAcknowledgements) {
+    ASSERT_TRUE(OpenAndAccept());
+    int fd = testsupport::SocketConnectedTo(server_.port());
+    ASSERT_GE(fd, 0);
+    int noDelay = 0;
+    socklen_t length = sizeof noDelay;
+    ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+    EXPECT_NE(noDelay, 0);
 }
 
 TEST_F(Connection, RefusedConnectionIsReportedAndLeavesDisconnected) {
