@@ -3,13 +3,15 @@
 // talk through a real ngircd on 127.0.0.1. Each sample is one send (an absolute state message tagged with its
 // reference and the relative one that places the copy) and ends when the receiver's log shows the relative
 // placement ("Parsed: pilot > recv (...)"), watched with inotify. Arg 1: the connection as built (TCP_NODELAY);
-// arg 0: Nagle's algorithm turned back on for the module's socket, as it was before.
+// arg 0: Nagle's algorithm turned back on for the module's socket, as it was before. A plain client in the
+// channel also notes when the relative line reaches it (wire_*): the network's part without the receiver's poll.
 #include <benchmark/benchmark.h>
 #include <netinet/tcp.h>
 #include <sys/inotify.h>
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "core/state.h"
 #include "flight_host.h"
 #include "sim/sim.h"
+#include "support/irc_client.h"
 #include "support/ngircd.h"
 #include "support/socket_probe.h"
 #include "telemetry/telemetry.h"
@@ -26,10 +29,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSamples = 150;
-// Between two sends: well under the server's flood limit (two lines each), and an unrelated phase against the
-// receiver's 0.11 s socket poll.
-constexpr int kPauseMs = 450;
+constexpr int kSamples = 120;
+// Between two sends (two lines each): about a second, since the server holds back a user's lines for a second
+// when they come faster than about three a second; and a random part, since a fixed pause would lock each send
+// to the same phase of the receiver's 0.11 s socket poll and measure that one phase only.
+constexpr int kPauseMs = 1000;
+constexpr int kJitterMs = 110;
 
 // Waits for a log line holding text behind byte offset from; the seconds it took to appear, or -1.
 class LogWatch {
@@ -111,6 +116,7 @@ void BM_EndToEndLatency(benchmark::State& state) {
     // The sender, in-process.
     benchsupport::EnterScratch(noDelay ? "latency-nodelay" : "latency-nagle");
     benchsupport::WriteSettings("pilot", server.port());
+    benchsupport::WriteFile("config/DeltaGlider.cfg", "ClassName = DeltaGlider\n");
     benchsupport::Load();
     e2e::OrbitPoint at = e2e::CircularOrbit(3000);
     benchsupport::AddShip("PilotShip", {at.pos.x, at.pos.y, at.pos.z});
@@ -139,14 +145,24 @@ void BM_EndToEndLatency(benchmark::State& state) {
     sim::Advance(5.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
 
+    testsupport::IrcClient watcher;
+    if (!watcher.Connect(server.port(), "watcher") || !watcher.Join("#TELEMETRY")) {
+        state.SkipWithError("the watching client did not join");
+        benchsupport::Unload();
+        return;
+    }
     LogWatch log(receiver.dir() + "/flotilla.log");
-    std::vector<double> samples;
+    std::vector<double> samples, wire;
     long lost = 0;
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> jitter(0, kJitterMs);
     for (auto _ : state) {
         sim::Advance(2.0);  // past the 1.5 s a send must wait for the one before; also polls the socket
         size_t from = log.Size();
         auto t0 = Clock::now();
         flotilla::SendTelemetry();
+        if (watcher.WaitFor(" :?recv ", 3000))
+            wire.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         bool placed = log.WaitFor("Parsed: pilot > recv (", from, 3000);
         double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(seconds);
@@ -154,12 +170,16 @@ void BM_EndToEndLatency(benchmark::State& state) {
             samples.push_back(seconds * 1e3);
         else
             ++lost;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs + jitter(random)));
     }
     if (!samples.empty()) {
         state.counters["median_ms"] = Percentile(samples, 0.5);
         state.counters["p99_ms"] = Percentile(samples, 0.99);
         state.counters["max_ms"] = Percentile(samples, 1.0);
+    }
+    if (!wire.empty()) {
+        state.counters["wire_median_ms"] = Percentile(wire, 0.5);
+        state.counters["wire_p99_ms"] = Percentile(wire, 0.99);
     }
     state.counters["samples"] = static_cast<double>(samples.size());
     state.counters["lost"] = static_cast<double>(lost);

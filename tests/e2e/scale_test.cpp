@@ -77,6 +77,7 @@ TEST_F(NewcomerTest, SeesNineteenEstablishedUsersAndIsSeenByThem) {
 
     FlightHost* newcomer = crowd.Add(CrowdUser(server_.port(), 19, "CLIENT"));
     std::vector<FlightHost*> all = crowd.All();
+    watcher_.Lines(300);  // the answers of the first round are read before counting starts
     size_t linesBefore = StateLinesSeen(watcher_);
     newcomer->Start();
     ASSERT_GE(newcomer->WaitLog("Joined #TELEMETRY", 0, 30000), 0) << newcomer->Dump();
