@@ -35,10 +35,9 @@ TEST_P(CrowdTest, EveryHostGetsACopyOfEveryOtherTogether) {
     double joined = sinceLaunch.Seconds();
     for (FlightHost* h : all) h->Do("key 6");
 
-    // Each host also sent once as it joined: some copies are there before the key.
     double converged = WaitForEveryCopy(all, all, s.limit, watcher_, s.name);
     size_t lines = StateLinesSeen(watcher_);
-    std::printf("%s: %d hosts joined %.1f s after launch; every host had every copy %.1f s after the last join "
+    std::printf("%s: %d hosts joined %.1f s after launch; every host had every copy %.1f s after the send key "
                 "(%.1f s after launch); %zu state messages on the wire from launch; %zu skipped in skip windows\n",
                 s.name, s.hosts, joined, converged, sinceLaunch.Seconds(), lines, SkippedMessages(all));
     RecordProperty("convergence_s", std::to_string(converged));
