@@ -78,6 +78,7 @@ void ReconnectCheck() {
 
 void RunFrame() {
     if (forceUpdate) forceUpdateStamp = oapiGetSysTime();
+    SendWaitingPoll();
     // connected is tested once: a step that drops the connection does not stop the later steps.
     if (connected) ConnectedSteps();
     ReconnectCheck();

@@ -43,9 +43,14 @@ void TakeChannel(const char* l, char channel[kNameStore]) {
 }
 
 const char* TakeText(const char* l) {
-    if (l[0] == '\0') return nullptr;
-    const char* colon = strchr(l + 1, ':');
-    return colon ? colon + 1 : nullptr;
+    // The prefix ends at the first blank; the host part in it may hold colons (an IPv6 address).
+    const char* from = l;
+    if (l[0] == ':') {
+        from = strchr(l, ' ');
+        if (!from) return nullptr;
+    }
+    const char* mark = strstr(from, " :");
+    return mark ? mark + 2 : nullptr;
 }
 
 bool IsNumeric(const char* l, const char* code) {

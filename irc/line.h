@@ -21,7 +21,8 @@ void TakeSender(const char* l, bool stopAtSpace, char sender[kNameStore]);
 // The channel: up to 31 characters in lower case from the first "#" up to the first white space;
 // empty when the line holds no "#".
 void TakeChannel(const char* l, char channel[kNameStore]);
-// The text: everything after the first ":" behind the line's first character, or null when there is none.
+// The text: the trailing parameter, everything after the first " :" behind the prefix (when the line has one),
+// or null when there is none.
 const char* TakeText(const char* l);
 // True when the line comes from a server numeric reply with the given three-digit code
 // (":server 433 ...").

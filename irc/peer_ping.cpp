@@ -16,8 +16,12 @@ int nextRecord = kRemoteVessels;  // the record the walk looks at next; kRemoteV
 
 }  // namespace
 
-// A new walk starts from the first record, also when the last one has not finished.
-void PingPeers() { nextRecord = 0; }
+// A new walk starts from the first record, also when the last one has not finished. What the pace allows goes
+// out in this frame rather than at the next socket poll.
+void PingPeers() {
+    nextRecord = 0;
+    FlushLowPriority();
+}
 
 void StopPeerPing() { nextRecord = kRemoteVessels; }
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -136,6 +137,10 @@ bool NetConnect(NetSocket sock, const NetAddress& addr, int timeoutMs) {
     }
     timeval tv{kSendTimeoutSeconds, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    // Every line is a whole message sent with one call: without this the second of two lines sent together
+    // would wait for the server's acknowledgement of the first (up to 40 ms on a delayed acknowledgement).
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return true;
 }
 

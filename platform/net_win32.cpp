@@ -124,6 +124,9 @@ bool NetConnect(NetSocket sock, const NetAddress& addr, int timeoutMs) {
     if (!ok) return false;
     DWORD timeout = kSendTimeoutMs;
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    // Lines leave at once: Nagle's algorithm would hold the second of two lines until the first is acknowledged.
+    BOOL noDelay = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
     return true;
 }
 

@@ -2,7 +2,8 @@
 # scripts/test.sh — the whole test suite from a fresh machine: set-up and build, every test, the same tests
 # again built with AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target, then the
 # Windows checks: flotilla.dll for x86 and x64 with its import check, and the Windows tests under wine.
-# The long scale run (label "scale") stays out; run it with: ctest --test-dir build -L scale
+# The crowd runs (label "scale": up to twenty hosts on one server) run in the optimised pass only: twenty
+# sanitised hosts at once would crowd out the rest of the suite on a small machine.
 # The Windows tests (label "windows") need the Windows builds and run in the last step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ jobs=$(($(nproc) * 2))
 
 echo "== build and test"
 bash scripts/setup.sh
-ctest --test-dir build -j "$jobs" --output-on-failure -LE 'scale|windows'
+ctest --test-dir build -j "$jobs" --output-on-failure -LE windows
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_EXTRA="-DFLOTILLA_SANITIZE=ON -DFLOTILLA_BENCH=OFF" \

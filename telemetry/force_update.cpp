@@ -11,7 +11,8 @@
 namespace flotilla {
 namespace {
 
-constexpr int kDockSlots = 20;  // ports 20 and above are never watched
+constexpr double kSkipWindow = 3.0;  // s after the last frame with a pending forced update
+constexpr int kDockSlots = 20;       // ports 20 and above are never watched
 constexpr int kNoticeSize = 256;
 
 struct DockSlot {
@@ -21,6 +22,14 @@ struct DockSlot {
 
 // One record per port number, not per vessel: switching the tracked vessel does not empty them.
 DockSlot dockSlots[kDockSlots];
+
+// A poll key press that waits for our own skip window to close.
+bool pollWaiting = false;
+
+void SendPollRequest() {
+    SendLine(kPollLine);
+    Say(kYellow, "%s", "REQUESTING GLOBAL UPDATE");
+}
 
 // Name of what is docked at port, cut to 31 characters; empty when the host cannot name it.
 void DockedName(VESSEL* vessel, UINT port, char* name, size_t size) {
@@ -40,14 +49,30 @@ void ResetDockSlots() {
     }
 }
 
+void ResetPoll() { pollWaiting = false; }
+
+bool SkipWindowOpen() { return forceUpdate || oapiGetSysTime() < forceUpdateStamp + kSkipWindow; }
+
 void RaiseForceUpdate(const char* reason) {
     forceUpdate = true;
     Say(kWhite, "Forceupdate: %s", reason ? reason : "");
 }
 
+// The answers to a poll are state messages: sent while our own skip window is open, every one of them would
+// be skipped. So the request waits for the window to close (SendWaitingPoll); a second press adds nothing.
 void RequestGlobalUpdate() {
-    SendLine(kPollLine);
-    Say(kYellow, "%s", "REQUESTING GLOBAL UPDATE");
+    if (SkipWindowOpen()) {
+        pollWaiting = true;
+        return;
+    }
+    pollWaiting = false;
+    SendPollRequest();
+}
+
+void SendWaitingPoll() {
+    if (!pollWaiting || SkipWindowOpen()) return;
+    pollWaiting = false;
+    SendPollRequest();
 }
 
 void SendUndockNotice(const char* name) {

@@ -5,6 +5,7 @@ namespace flotilla {
 
 void ResetRemoteTable();  // remote_table.cpp
 void ResetDockSlots();    // force_update.cpp
+void ResetPoll();         // force_update.cpp: no poll request waiting
 void ResetReceiver();     // receiver.cpp: forceAbsoluteNick
 void ResetPollLimit();    // poll_limit.cpp
 

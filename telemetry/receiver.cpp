@@ -12,7 +12,6 @@
 namespace flotilla {
 namespace {
 
-constexpr double kSkipWindow = 3.0;          // s after the last frame with a pending forced update
 constexpr double kReferenceLimit = 49999.0;  // m: a worse-placed reference is not used
 constexpr double kLossLimit = 120000.0;      // m: a worse-placed copy is forced to the absolute state
 constexpr double kKilometres = 0.001;
@@ -72,6 +71,20 @@ void PlaceInFrame(const StateMessage& m, VESSELSTATUS& ws) {
     ws.velocity.z += rs.velocity.z;
 }
 
+// A sender without a record and without a vessel of its name: the first state message we see from it. It is
+// taken even inside our skip window, since nothing would ask for it again: skipped, that user's copy would
+// wait for its owner's next regular send, and in a crowd that starts together, one period per user.
+// FLOTILLA_SKIP_FIRST_CONTACTS builds the earlier rule (every state message waits out the window); only a
+// test plug-in that plays the hosts of earlier releases is built with it.
+bool IsFirstContact(const char* sender) {
+#ifdef FLOTILLA_SKIP_FIRST_CONTACTS
+    (void)sender;
+    return false;
+#else
+    return !IsRemoteVessel(sender) && !oapiGetVesselByName(sender);
+#endif
+}
+
 // A vessel named like a sender without a record (a scenario vessel, say) gives way to a fresh copy.
 void ReplaceStaleCopy(const char* sender, char* className, const VESSELSTATUS& ws) {
     if (IsRemoteVessel(sender)) return;
@@ -127,7 +140,7 @@ void HandleState(const char* text, const char* sender, VESSELSTATUS& ws) {
     ws.fuelLevel = ws.mainEngineLevel = ws.hoverEngineLevel = 0.0;
     ws.landingPort = ws.flightStatus = 0;
 
-    if (forceUpdate || oapiGetSysTime() < forceUpdateStamp + kSkipWindow) {
+    if (SkipWindowOpen() && !IsFirstContact(sender)) {
         Say(kOlive, "Skipping telem from %s", sender);
         return;
     }

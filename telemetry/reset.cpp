@@ -7,6 +7,7 @@ namespace flotilla {
 void ResetTelemetry() {
     ResetRemoteTable();
     ResetDockSlots();
+    ResetPoll();
     ResetReceiver();
     ResetPollLimit();
 }

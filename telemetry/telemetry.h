@@ -22,7 +22,13 @@ void RaiseForceUpdate(const char* reason);
 void AnswerPoll(const char* sender);
 // True when a poll from sender is to be honoured now; it then counts as the sender's last one.
 bool HonourPoll(const char* sender);
+// While a forced update of ours is pending and until 3 s after it was served, state messages are skipped.
+bool SkipWindowOpen();
+// The poll key: sends the poll request, or, while our skip window is open, leaves it waiting for the window
+// to close.
 void RequestGlobalUpdate();
+// Sends a waiting poll request once the skip window has closed; the scheduler calls it every frame.
+void SendWaitingPoll();
 void SendUndockNotice(const char* name);
 void CheckDocking();
 
@@ -45,7 +51,7 @@ const char* RemoteVesselName(int index);
 // cls must hold at least 12 bytes.
 void ResolveVesselClass(char* cls);
 
-// Start values of the telemetry tables: remoteVessels, dockSlots, forceAbsoluteNick.
+// Start values of the telemetry tables: remoteVessels, dockSlots, forceAbsoluteNick, the waiting poll.
 void ResetTelemetry();
 
 }  // namespace flotilla

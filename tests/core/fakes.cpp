@@ -80,6 +80,8 @@ void RaiseForceUpdate(const char* reason) {
     Say(kWhite, "Forceupdate: %s", reason);
 }
 void RequestGlobalUpdate() { fakes::Note("RequestGlobalUpdate"); }
+bool SkipWindowOpen() { return false; }
+void SendWaitingPoll() {}  // every frame: not noted
 void SendUndockNotice(const char*) {}
 void CheckDocking() { fakes::Note("CheckDocking"); }
 bool IsRemoteVessel(const char*) { return false; }

@@ -142,6 +142,10 @@ void FlightHost::Start() {
     std::vector<std::string> args = {FLOTILLA_BINARY_DIR "/flotilla-host", "--headless", "--scenario", "scene.txt",
                                      "--script", "-"};
     if (!setup_.motion) args.push_back("--no-motion");
+    if (!setup_.module.empty()) {
+        args.push_back("--module");
+        args.push_back(setup_.module);
+    }
     host_ = std::make_unique<testsupport::ChildProcess>(args, dir_.path());
 }
 

@@ -54,6 +54,7 @@ public:
         std::vector<std::string> classFiles = {"DeltaGlider"};  // file names below config/, without .cfg
         bool motion = true;
         std::string mode = "CLIENT";  // the settings file's fourth word: SERVER sends every 20 s, not 60 s
+        std::string module;           // the plug-in to load; empty: the one built next to flotilla-host
     };
     explicit FlightHost(const Setup& setup);
     ~FlightHost();

@@ -1,7 +1,8 @@
-// tests/e2e/network_test.cpp — an IRC network of two ngircd servers linked on loopback, one user on each: the
-// telemetry exchange crosses the server-to-server link.
+// tests/e2e/network_test.cpp — the network between users: two ngircd servers linked on loopback, one user on
+// each, the telemetry exchange crossing the server-to-server link; and a user connected over IPv6.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "e2e_fixture.h"
@@ -65,6 +66,62 @@ TEST_F(NetworkTest, UsersOnLinkedServersFlyTogether) {
 
     EXPECT_EQ(alice.Quit().exitCode, 0);
     EXPECT_EQ(bob.Quit().exitCode, 0);
+}
+
+// A server listening on 127.0.0.1 and ::1; the module on 127.0.0.1, a peer (a plain client speaking the module's
+// texts) on ::1, whose lines then carry its IPv6 address in their prefix.
+class Ipv6PeerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (NgircdServer::Program().empty()) GTEST_SKIP() << "ngircd is not installed";
+        ASSERT_TRUE(server_.Start()) << server_.error();
+        ASSERT_TRUE(watcher_.Connect(server_.port(), "watcher"));
+        ASSERT_TRUE(watcher_.Join("#TELEMETRY"));
+    }
+    static NgircdServer::Options WithIpv6() {
+        NgircdServer::Options o;
+        o.ipv6 = true;
+        return o;
+    }
+    NgircdServer server_{WithIpv6()};
+    IrcClient watcher_, peer6_;
+};
+
+// An absolute state message as a peer's module writes it, 3 km behind on the host's orbit.
+std::string AbsoluteFrom(const OrbitPoint& p, const std::string& vessel) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "!Earth %f %f %f %f %f %f 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 123456 "
+                  "deltaglider %s :DeltaGlider [ABS]",
+                  p.pos.x, p.pos.y, p.pos.z, p.vel.x, p.vel.y, p.vel.z, vessel.c_str());
+    return text;
+}
+
+TEST_F(Ipv6PeerTest, TelemetryAndPrivateMessagesOfAnIpv6UserArrive) {
+    FlightHost::Setup setup = UserOn(server_.port(), "pilot", "GL-P", 0);
+    setup.motion = false;  // the scripted peer does not fly on: nor does the host
+    FlightHost pilot(setup);
+    ASSERT_TRUE(StartAndJoin({&pilot}));
+    ASSERT_TRUE(peer6_.Connect(server_.port(), "peer6", 5000, true));
+    ASSERT_TRUE(peer6_.Join("#TELEMETRY"));
+
+    ASSERT_TRUE(peer6_.Send("PRIVMSG #TELEMETRY :" + AbsoluteFrom(CircularOrbit(3000), "P6-Ship")));
+    std::string seen;
+    ASSERT_TRUE(watcher_.WaitFor("PRIVMSG #TELEMETRY :!Earth", 5000, &seen));
+    // What makes this case: the address, colons and all, in the prefix ("peer6!~peer6@0::1" on ngircd).
+    ASSERT_EQ(seen.rfind(":peer6!", 0), 0u) << seen;
+    ASSERT_NE(seen.substr(0, seen.find(' ')).find("::1"), std::string::npos) << seen;
+
+    ASSERT_GE(pilot.WaitLog("Parsed: peer6 > Earth"), 0) << pilot.Dump();
+    std::vector<VesselState> scene = pilot.State();
+    ASSERT_EQ(CountNamed(scene, "peer6"), 1u);
+    EXPECT_NEAR(Separation(scene, "GL-P", "peer6"), 3000, 1);
+    // The first contact is answered, to the IPv6 user too.
+    EXPECT_FALSE(peer6_.TextFrom("pilot", ":!Earth ", 10000).empty());
+
+    ASSERT_TRUE(peer6_.Send("PRIVMSG pilot :hello over v6"));
+    EXPECT_GE(pilot.WaitLog("MSG: peer6: hello over v6"), 0) << pilot.Dump();
+    EXPECT_EQ(pilot.Quit().exitCode, 0);
 }
 
 }  // namespace

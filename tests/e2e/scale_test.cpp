@@ -1,103 +1,127 @@
-// tests/e2e/scale_test.cpp — twenty users on one server, each with a copy of every other: every host's table of
-// remote users full (19 others and its own nickname). Measures how long the scene takes to converge, in client
-// mode (a regular send every 60 s) and in server mode (every 20 s).
-#include <algorithm>
+// tests/e2e/scale_test.cpp — crowds on one server: twenty users who start together (every remote table full: 19
+// others and its own nickname), in client mode (a regular send every 60 s) and in server mode (every 20 s); a
+// newcomer joining nineteen established users; and a mixed scene in which some hosts run the earlier release,
+// whose receivers skip first contacts inside their skip windows.
 #include <cstdio>
 #include <thread>
 
+#include "crowd.h"
 #include "e2e_fixture.h"
 
 namespace e2e {
 namespace {
 
-// 20 records, the table's size: the local nickname and 19 others.
-constexpr int kHosts = 20;
-// Each regular period lets every host learn about one more user (see docs/e2e.md): 19 periods and then some.
-constexpr double kLimitSeconds = 1800;
+struct Scene {
+    const char* name;
+    int hosts;
+    const char* mode;
+    bool oldRule;  // every host built with the earlier rule: today's figures are measured against it
+    double limit;  // seconds; below one regular period, so that a single lost first contact fails the run
+};
 
-std::string Nick(int i) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "p%02d", i + 1);
-    return buf;
-}
+void PrintTo(const Scene& s, std::ostream* os) { *os << s.name; }
 
-class ScaleTest : public ServerTest, public ::testing::WithParamInterface<const char*> {};
+class CrowdTest : public ServerTest, public ::testing::WithParamInterface<Scene> {};
 
-TEST_P(ScaleTest, EveryHostGetsACopyOfEveryOther) {
-    // One flotilla on one orbit, 2 km apart: the nearest copy is always within relative range.
-    std::vector<std::unique_ptr<FlightHost>> hosts;
-    std::vector<FlightHost*> all;
-    for (int i = 0; i < kHosts; ++i) {
-        FlightHost::Setup setup = User(Nick(i), "V" + Nick(i), 2000.0 * i);
-        setup.mode = GetParam();
-        hosts.push_back(std::make_unique<FlightHost>(setup));
-        all.push_back(hosts.back().get());
-    }
+// Everyone starts together, joins, and presses send; first contacts force answers, which are first contacts
+// in turn, and nobody may lose one.
+TEST_P(CrowdTest, EveryHostGetsACopyOfEveryOtherTogether) {
+    const Scene& s = GetParam();
+    Crowd crowd;
+    for (int i = 0; i < s.hosts; ++i) crowd.Add(CrowdUser(server_.port(), i, s.mode, s.oldRule));
+    std::vector<FlightHost*> all = crowd.All();
     Stopwatch sinceLaunch;
     ASSERT_TRUE(StartAndJoin(all, 60000));
     double joined = sinceLaunch.Seconds();
-    // Each user sends once on joining; the module does the rest (first contacts force answers, which the
-    // skip windows mostly miss; the regular sends fill the gaps).
     for (FlightHost* h : all) h->Do("key 6");
 
-    std::vector<double> complete(kHosts, -1);
-    std::vector<int> have(kHosts, 0);
-    int done = 0;
-    double nextReport = joined + 15;
-    while (done < kHosts && sinceLaunch.Seconds() < joined + kLimitSeconds) {
-        if (sinceLaunch.Seconds() >= nextReport) {
-            nextReport += 15;
-            std::printf("%s %5.0f s: copies per host:", GetParam(), sinceLaunch.Seconds() - joined);
-            for (int n : have) std::printf(" %d", n);
-            std::printf("\n");
-            std::fflush(stdout);
-        }
-        for (int i = 0; i < kHosts; ++i) {
-            if (complete[i] >= 0) continue;
-            std::vector<std::string> log = all[i]->Log();
-            int copies = 0;
-            for (int j = 0; j < kHosts; ++j) {
-                if (j == i) continue;
-                for (const std::string& l : log)
-                    if (l.rfind("Parsed: " + Nick(j) + " > ", 0) == 0) {
-                        ++copies;
-                        break;
-                    }
-            }
-            have[i] = copies;
-            if (copies == kHosts - 1) {
-                complete[i] = sinceLaunch.Seconds() - joined;
-                ++done;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    double converged = sinceLaunch.Seconds() - joined;
-    size_t skipped = 0;
-    for (FlightHost* h : all) skipped += h->CountLog("Skipping telem from");
-    std::printf("%s mode, %d hosts: all joined %.1f s after launch; every host had every copy %.1f s later "
-                "(first host complete after %.1f s); %zu state messages skipped in the skip windows\n",
-                GetParam(), kHosts, joined, converged, *std::min_element(complete.begin(), complete.end()), skipped);
+    double converged = WaitForEveryCopy(all, all, s.limit, watcher_, s.name);
+    size_t lines = StateLinesSeen(watcher_);
+    std::printf("%s: %d hosts joined %.1f s after launch; every host had every copy %.1f s after the send key "
+                "(%.1f s after launch); %zu state messages on the wire from launch; %zu skipped in skip windows\n",
+                s.name, s.hosts, joined, converged, sinceLaunch.Seconds(), lines, SkippedMessages(all));
     RecordProperty("convergence_s", std::to_string(converged));
-    ASSERT_EQ(done, kHosts);
-
-    // Each scene: its own vessel and exactly one copy of every other user's.
-    for (int i = 0; i < kHosts; ++i) {
-        std::vector<VesselState> scene = all[i]->State();
-        EXPECT_EQ(scene.size(), static_cast<size_t>(kHosts)) << Nick(i);
-        EXPECT_EQ(CountNamed(scene, "V" + Nick(i)), 1u);
-        for (int j = 0; j < kHosts; ++j) {
-            if (j == i) continue;
-            EXPECT_EQ(CountNamed(scene, Nick(j)), 1u) << Nick(i) << "'s copies of " << Nick(j);
-        }
-    }
+    RecordProperty("state_lines", std::to_string(lines));
+    ASSERT_GE(converged, 0) << "not every host had every copy within " << s.limit << " s";
+    ExpectEveryCopyOnceAndInPlace(all);
     for (FlightHost* h : all) h->Do("quit");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ScaleTest, ::testing::Values("CLIENT", "SERVER"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param[0] == 'C' ? "ClientMode" : "ServerMode");
-                         });
+INSTANTIATE_TEST_SUITE_P(Crowds, CrowdTest,
+                         ::testing::Values(Scene{"TwentyClientMode", 20, "CLIENT", false, 45},
+                                           Scene{"TwentyServerMode", 20, "SERVER", false, 15},
+                                           Scene{"SixServerMode", 6, "SERVER", false, 15}),
+                         [](const ::testing::TestParamInfo<Scene>& i) { return std::string(i.param.name); });
+
+// The same crowds with every host built with the earlier rule: how long it took before (tens of minutes for
+// twenty). Run by hand: --gtest_also_run_disabled_tests --gtest_filter='DISABLED_EarlierRule/*'.
+INSTANTIATE_TEST_SUITE_P(DISABLED_EarlierRule, CrowdTest,
+                         ::testing::Values(Scene{"TwentyClientMode", 20, "CLIENT", true, 1800},
+                                           Scene{"TwentyServerMode", 20, "SERVER", true, 900},
+                                           Scene{"SixServerMode", 6, "SERVER", true, 300}),
+                         [](const ::testing::TestParamInfo<Scene>& i) { return std::string(i.param.name); });
+
+class NewcomerTest : public ServerTest {};
+
+// Nineteen users already see each other; a twentieth joins. Everyone who hears its first message answers at
+// once, and it must take every answer, although they all come while its own forced update is pending.
+TEST_F(NewcomerTest, SeesNineteenEstablishedUsersAndIsSeenByThem) {
+    Crowd crowd;
+    for (int i = 0; i < 19; ++i) crowd.Add(CrowdUser(server_.port(), i, "CLIENT"));
+    std::vector<FlightHost*> nineteen = crowd.All();
+    ASSERT_TRUE(StartAndJoin(nineteen, 60000));
+    for (FlightHost* h : nineteen) h->Do("key 6");
+    ASSERT_GE(WaitForEveryCopy(nineteen, nineteen, 45, watcher_, "nineteen"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // their skip windows close
+
+    FlightHost* newcomer = crowd.Add(CrowdUser(server_.port(), 19, "CLIENT"));
+    std::vector<FlightHost*> all = crowd.All();
+    watcher_.Lines(300);  // the answers of the first round are read before counting starts
+    size_t linesBefore = StateLinesSeen(watcher_);
+    newcomer->Start();
+    ASSERT_GE(newcomer->WaitLog("Joined #TELEMETRY", 0, 30000), 0) << newcomer->Dump();
+    newcomer->Do("key 6");
+    double sees = WaitForEveryCopy({newcomer}, all, 45, watcher_, "newcomer");
+    double seen = WaitForEveryCopy(all, all, 45, watcher_, "everyone");
+    std::printf("newcomer joining nineteen: it had all 19 copies %.1f s after its send key, every host had every copy "
+                "after %.1f s; %zu state messages on the wire meanwhile\n",
+                sees, sees + seen, StateLinesSeen(watcher_) - linesBefore);
+    RecordProperty("newcomer_s", std::to_string(sees));
+    ASSERT_GE(sees, 0) << newcomer->Dump();
+    ASSERT_GE(seen, 0);
+    ExpectEveryCopyOnceAndInPlace(all);
+    for (FlightHost* h : all) h->Do("quit");
+}
+
+class MixedSceneTest : public ServerTest {};
+
+// Every other host runs the earlier release. The new ones take every first contact and are complete within
+// seconds; the old ones still skip first contacts in their windows and fill their scenes one regular period at a
+// time, as they did among themselves; what the new ones send is the same in form, so every scene ends complete.
+TEST_F(MixedSceneTest, NewHostsConvergeAndOldHostsStillDo) {
+    constexpr int kHosts = 6;
+    Crowd crowd;
+    std::vector<FlightHost*> oldHosts, newHosts;
+    for (int i = 0; i < kHosts; ++i) {
+        bool old = i % 2 == 0;
+        FlightHost* h = crowd.Add(CrowdUser(server_.port(), i, "SERVER", old));
+        (old ? oldHosts : newHosts).push_back(h);
+    }
+    std::vector<FlightHost*> all = crowd.All();
+    ASSERT_TRUE(StartAndJoin(all, 60000));
+    for (FlightHost* h : all) h->Do("key 6");
+
+    double fresh = WaitForEveryCopy(newHosts, all, 15, watcher_, "new hosts");
+    // The earlier rule needs up to one 20 s period per user it lacks.
+    double old = WaitForEveryCopy(oldHosts, all, 20.0 * kHosts + 30, watcher_, "old hosts");
+    std::printf("mixed scene, %d hosts in server mode, %zu of them old: the new ones complete after %.1f s, the "
+                "old ones after %.1f s more; %zu state messages skipped by the old ones, %zu by the new ones\n",
+                kHosts, oldHosts.size(), fresh, old, SkippedMessages(oldHosts), SkippedMessages(newHosts));
+    ASSERT_GE(fresh, 0);
+    ASSERT_GE(old, 0);
+    ExpectEveryCopyOnceAndInPlace(all);
+    for (FlightHost* h : all) h->Do("quit");
+}
 
 }  // namespace
 }  // namespace e2e

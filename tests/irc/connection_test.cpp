@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "irc/irc.h"
 #include "irc_fixture.h"
 #include "sim/sim.h"
+#include "support/socket_probe.h"
 
 namespace irctest {
 namespace {
@@ -68,6 +70,18 @@ TEST_F(Connection, RegistersWithNickAndUserAndShowsProgress) {
     Deliver(":irc.test 001 pilot :Welcome to the network pilot\r\n");
     EXPECT_EQ(Title(), "kestrel's IRC - connected - pilot");
     EXPECT_EQ(RowTexts(), Concat(Opening(), Registered())) << "the welcome itself shows nothing";
+}
+
+// Two lines sent together (an absolute and a relative state message) must not wait for the server's
+// acknowledgement of the first: Nagle's algorithm is off on the connection.
+TEST_F(Connection, LinesLeaveWithoutWaitingForAcknowledgements) {
+    ASSERT_TRUE(OpenAndAccept());
+    int fd = testsupport::SocketConnectedTo(server_.port());
+    ASSERT_GE(fd, 0);
+    int noDelay = 0;
+    socklen_t length = sizeof noDelay;
+    ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+    EXPECT_NE(noDelay, 0);
 }
 
 TEST_F(Connection, RefusedConnectionIsReportedWithServerAndReason) {

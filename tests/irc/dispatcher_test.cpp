@@ -40,6 +40,7 @@ const std::string kCtcp = "\x01PING 1700000000\x01";
 
 std::vector<LineCase> Cases() {
     const std::string from = ":peer!p@host ";
+    const std::string from6 = ":peer6!p@0::1 ";
     const std::string us = ":pilot!~pilot@127.0.0.1 ";
     return {
         {.name = "ServerPingAnsweredWithPong", .in = "PING :abc\r\n", .wire = "PONG :abc\n",
@@ -83,6 +84,17 @@ std::vector<LineCase> Cases() {
         {.name = "PrivateMessageNamingOtherChannelIsIgnored", .in = from + "PRIVMSG pilot :see #elsewhere\r\n"},
         {.name = "MessageToSomeoneElseIsIgnored", .in = from + "PRIVMSG captain :hi\r\n"},
         {.name = "MessageWithoutTextIsIgnored", .in = from + "PRIVMSG pilot\r\n"},
+        // Users connected over IPv6 show their address in the prefix, colons and all.
+        {.name = "TelemetryFromIpv6PrefixReachesReceiver", .in = from6 + "PRIVMSG #Telemetry :!Earth 1 2 3\r\n",
+         .telemetry = {{"!Earth 1 2 3", "peer6"}}},
+        {.name = "PrivateMessageFromIpv6Prefix", .in = from6 + "PRIVMSG pilot :hello over v6\r\n",
+         .shown = {{"MSG: peer6: hello over v6", kYellow}}},
+        {.name = "ChatFromIpv6Prefix", .in = ":peer6!~p@2001:db8::7 PRIVMSG #Orbiter :hi: all\r\n",
+         .shown = {{"peer6: hi: all", kPaleKhaki}}},
+        {.name = "CtcpPingFromIpv6PrefixAnsweredToItsSender", .in = from6 + "PRIVMSG pilot :" + kCtcp + "\r\n",
+         .wire = "NOTICE peer6 :" + kCtcp + "\n", .shown = {{"NOTICE peer6 :" + kCtcp + "\n", kWhite}}},
+        {.name = "OurJoinSeenFromIpv6", .in = ":pilot!~pilot@0::1 JOIN :#Telemetry\r\n",
+         .shown = {{"Joined #TELEMETRY", kLightRed}}, .telemetryJoined = true},
         {.name = "LineWithoutPrefixIsIgnored", .in = "PRIVMSG #Orbiter :hello\r\n"},
         {.name = "WelcomeShowsNothing", .in = ":irc.test 001 pilot :Welcome to the network\r\n"},
         {.name = "OtherNumericsAreIgnored", .in = ":irc.test 451 * :Connection not registered\r\n"},

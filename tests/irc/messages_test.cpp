@@ -89,6 +89,14 @@ TEST(LineParts, PrefixSenderChannelAndText) {
         {"PING", "PING", "PING", "ING", "ING", "", nullptr},
         {":a_sender_name_that_is_far_too_long_for_the_store!x PRIVMSG b :c", "", "",
          "a_sender_name_that_is_far_too_l", "a_sender_name_that_is_far_too_l", "", "c"},
+        // A user connected over IPv6: colons in the host part of the prefix do not cut the text.
+        {":peer6!p@0::1 PRIVMSG #Telemetry :!Earth 1 2 3", "", "", "peer6", "peer6", "#telemetry", "!Earth 1 2 3"},
+        {":peer6!~p@2001:db8::7 PRIVMSG pilot :hello: over v6", "", "", "peer6", "peer6", "", "hello: over v6"},
+        // The text is the trailing parameter: a colon inside a middle parameter is not its start.
+        {":peer!p@h PRIVMSG #a:b :text", "", "", "peer", "peer", "#a:b", "text"},
+        {":peer!p@0::1 PRIVMSG pilot", "", "", "peer", "peer", "", nullptr},
+        {":peer!p@0::1", "", "", "peer", "peer", "", nullptr},
+        {"PRIVMSG #x :no prefix", "", "", "RIVMSG", "RIVMSG #x :no prefix", "#x", "no prefix"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);

@@ -69,5 +69,26 @@ TEST_F(PeerPing, TimerPingsEveryThirtySeconds) {
     EXPECT_EQ(pings(), 1);
 }
 
+// The walk starts in the frame its timer fires, not at the next socket poll (up to 0.11 s later).
+TEST_F(PeerPing, WalkLeavesInTheFrameItsTimerFires) {
+    ASSERT_TRUE(OpenAndAccept());
+    server_.Send(":pilot!~pilot@127.0.0.1 JOIN :#Telemetry\r\n:pilot!~pilot@127.0.0.1 JOIN :#Orbiter\r\n");
+    Run(20.0);
+    Remote("alpha");
+    Wire();
+    const double frame = 1.0 / 60.0;
+    double fires = flotilla::pingStamp + 30.0 + 0.001;
+    // A frame just before, which may poll the socket; then the frame in which the ping timer fires, in which
+    // the poll is not due.
+    sim::SetClock(fires - 0.05 - frame);
+    sim::Frame();
+    double polled = flotilla::pollStamp;
+    sim::SetClock(fires - frame);
+    sim::Frame();
+    ASSERT_EQ(flotilla::pollStamp, polled);
+    ASSERT_DOUBLE_EQ(flotilla::pingStamp, fires);
+    EXPECT_NE(Wire().find("PRIVMSG alpha :\x01PING "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace irctest

@@ -24,22 +24,28 @@ int RemainingMs(Clock::time_point end) {
 
 IrcClient::~IrcClient() { Close(); }
 
-bool IrcClient::Connect(int port, const std::string& nick, int timeoutMs) {
+bool IrcClient::Connect(int port, const std::string& nick, int timeoutMs, bool overIpv6) {
     nick_ = nick;
-    if (!Open(port)) return false;
+    if (!Open(port, overIpv6)) return false;
     if (!Send("NICK " + nick) || !Send("USER " + nick + " 0 * :test client")) return false;
     return WaitFor(" 001 " + nick, timeoutMs);
 }
 
-bool IrcClient::Open(int port) {
+bool IrcClient::Open(int port, bool overIpv6) {
     Close();
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    fd_ = socket(overIpv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
     if (fd_ < 0) return false;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    sockaddr_in6 addr6{};
+    addr6.sin6_family = AF_INET6;
+    addr6.sin6_addr = in6addr_loopback;
+    addr6.sin6_port = htons(static_cast<uint16_t>(port));
+    int connectedTo = overIpv6 ? connect(fd_, reinterpret_cast<sockaddr*>(&addr6), sizeof addr6)
+                               : connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    if (connectedTo != 0) {
         Close();
         return false;
     }

@@ -13,10 +13,10 @@ public:
     IrcClient(const IrcClient&) = delete;
     IrcClient& operator=(const IrcClient&) = delete;
 
-    // Connects to 127.0.0.1:port, sends NICK and USER and waits for the welcome (001).
-    bool Connect(int port, const std::string& nick, int timeoutMs = 5000);
+    // Connects to 127.0.0.1:port (::1 with overIpv6), sends NICK and USER and waits for the welcome (001).
+    bool Connect(int port, const std::string& nick, int timeoutMs = 5000, bool overIpv6 = false);
     // Only opens the connection, for a test that speaks the protocol itself (a server link, say).
-    bool Open(int port);
+    bool Open(int port, bool overIpv6 = false);
     // Joins a channel and waits for the end of its name list (366).
     bool Join(const std::string& channel, int timeoutMs = 5000);
     // Sends one line; "\r\n" is added.

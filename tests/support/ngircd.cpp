@@ -38,7 +38,7 @@ void NgircdServer::WriteConfig() const {
     c << "[Global]\n"
       << "Name = " << options_.name << "\n"
       << "Info = Flotilla test server\n"
-      << "Listen = 127.0.0.1\n"
+      << "Listen = " << (options_.ipv6 ? "127.0.0.1,::1" : "127.0.0.1") << "\n"
       << "Ports = " << port_ << "\n"
       << "MotdPhrase = Flotilla test server\n"
       << "AdminInfo1 = Flotilla tests\n"

@@ -16,6 +16,7 @@ public:
         int pingTimeout = 120;  // seconds of silence before the server PINGs a client
         int pongTimeout = 20;   // seconds the server waits for the PONG before it drops the client
         int maxNickLength = 31;
+        bool ipv6 = false;      // listens on ::1 as well, on the same port
     };
 
     NgircdServer();

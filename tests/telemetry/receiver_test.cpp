@@ -255,6 +255,68 @@ TEST_F(ReceiverTest, StateMessagesWaitOutAForcedUpdateAndThreeSecondsAfter) {
     EXPECT_EQ(RowsSince(mark).back().text, "Parsed: bob > Earth");
 }
 
+// First contacts inside the skip window: a sender with neither a record nor a vessel of its name is taken, so
+// that a crowd that starts together does not lose each other's first messages. Everyone else waits.
+struct WindowCase {
+    const char* name;
+    const char* sender;
+    bool relative;
+    std::vector<Row> rows;
+    std::vector<std::string> events;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+class SkipWindowCases : public ReceiverTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(SkipWindowCases, OnlyFirstContactsPass) {
+    const WindowCase& c = GetParam();
+    EstablishBob();
+    AddShip("Station", Plus(kHome, {0, 0, 9000}));  // a scenario vessel, no user's record
+    flotilla::HandleTelemetry("*POLL", "carol");
+    ASSERT_TRUE(flotilla::forceUpdate);
+    size_t mark = Mark(), events = sim::Events().size();
+    std::string text = c.relative ? Rel("alice", {0, 3000, 4000}) : Abs(kNear);
+    flotilla::HandleTelemetry(text.c_str(), c.sender);
+    ExpectRows(RowsSince(mark), c.rows);
+    EXPECT_EQ(EventsSince(events), c.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, SkipWindowCases,
+    ::testing::Values(
+        WindowCase{"NewSenderAbsolute", "dave", false,
+                   {{kDarkRed, "dave position error: -0.00km"},
+                    {kWhite, "Forceupdate: forceabsolute set"},
+                    {kDarkBlue, "Parsed: dave > Earth"}},
+                   {"create dave DeltaGlider"}},
+        // Marked for an absolute state, as outside the window: the relative one is not applied.
+        WindowCase{"NewSenderRelative", "dave", true, {{kOlive, "Ignored relative telem from dave"}}, {}},
+        WindowCase{"KnownSender", "bob", false, {{kOlive, "Skipping telem from bob"}}, {}},
+        WindowCase{"SenderNamedLikeAScenarioVessel", "Station", false, {{kOlive, "Skipping telem from Station"}},
+                   {}}),
+    [](const ::testing::TestParamInfo<WindowCase>& i) { return std::string(i.param.name); });
+
+// With the table full (our record and 19 users), a 21st user's first message makes a copy without a record;
+// from then on the copy's name exists, and its messages wait out the window like a known sender's.
+TEST_F(ReceiverTest, TwentyFirstUserIsTakenOnceThenWaitsOutTheWindow) {
+    VESSELSTATUS ws = StateOf("AliceShip");
+    flotilla::AddRemoteVessel("alice", nullptr, ws);
+    for (int i = 1; i <= 19; ++i) flotilla::AddRemoteVessel(("u" + std::to_string(i)).c_str(), nullptr, ws);
+    flotilla::HandleTelemetry("*POLL", "carol");
+    ASSERT_TRUE(flotilla::forceUpdate);
+    size_t mark = Mark();
+    flotilla::HandleTelemetry(Abs(kNear).c_str(), "u21");
+    ASSERT_NE(oapiGetVesselByName("u21"), nullptr);
+    EXPECT_FALSE(flotilla::IsRemoteVessel("u21"));
+    EXPECT_EQ(RowsSince(mark).back().text, "Parsed: u21 > Earth");
+    mark = Mark();
+    size_t events = sim::Events().size();
+    flotilla::HandleTelemetry(Abs(kNear).c_str(), "u21");
+    ExpectRows(RowsSince(mark), {{kOlive, "Skipping telem from u21"}});
+    EXPECT_TRUE(EventsSince(events).empty());
+}
+
 // Through the server: a forced update raised by a read and served in the same frame opens no skip window,
 // while a relative message in that same read is still skipped.
 class ReceiverWireTest : public TelemetryTest {};
