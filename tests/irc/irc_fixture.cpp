@@ -81,8 +81,7 @@ void IrcModuleTest::Deliver(const std::string& bytes) {
 }
 
 std::string IrcModuleTest::Wire(int quietMs) {
-    // Lines sent one after another may leave the module's socket up to a delayed acknowledgement apart
-    // (Nagle's algorithm): read until nothing more has come for quietMs.
+    // Lines sent one after another may arrive in separate pieces: read until nothing more has come for quietMs.
     size_t size = server_.Received(0).size();
     for (;;) {
         size_t now = server_.Received(quietMs).size();
