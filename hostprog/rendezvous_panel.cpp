@@ -24,14 +24,6 @@ std::string Fmt(const char* fmt, double a, double b, double c) {
 // "-0.0" and "-0.00" read as a motion that is not there.
 double Tidy(double v, double unit) { return std::fabs(v) < unit / 2 ? 0.0 : v; }
 
-// The smallest of 1, 2, 5 times a power of ten that is at least x.
-double RoundUp(double x) {
-    double p = std::pow(10.0, std::floor(std::log10(x)));
-    for (double k : {1.0, 2.0, 5.0, 10.0})
-        if (k * p >= x * (1 - 1e-12)) return k * p;
-    return 10 * p;
-}
-
 }  // namespace
 
 std::string FormatWhen(double seconds) {
@@ -84,7 +76,7 @@ TargetPlot PlotAroundTarget(const RendezvousInfo& info, const std::vector<Vessel
     const RelativeState& r = info.rel;
     double extent = std::max(std::fabs(r.pos.x) * 2, std::fabs(r.pos.y));  // a row is twice a column
     if (!std::isfinite(extent)) extent = 0;
-    plot.range = RoundUp(std::max(extent * 1.1, 10.0));
+    plot.range = RoundPlotRange(extent);
     const int halfCols = (innerCols - 1) / 2, halfRows = (innerRows - 1) / 2;
     const double perCol = plot.range / std::max(1, std::min(halfCols, 2 * halfRows)), perRow = 2 * perCol;
     plot.title = " TARGET FRAME +/-" + FormatDistance(plot.range) + "  1 col=" + FormatDistance(perCol) + " ";

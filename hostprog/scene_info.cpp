@@ -65,14 +65,6 @@ VesselRow RowOf(OBJHANDLE h, const RemoteCopies& remote) {
     return row;
 }
 
-// The smallest of 1, 2, 5 times a power of ten that is at least x.
-double RoundUp(double x) {
-    double p = std::pow(10.0, std::floor(std::log10(x)));
-    for (double k : {1.0, 2.0, 5.0, 10.0})
-        if (k * p >= x * (1 - 1e-12)) return k * p;
-    return 10 * p;
-}
-
 }  // namespace
 
 void RemoteCopies::Update() {
@@ -146,8 +138,16 @@ double PlotRange(const std::vector<VesselRow>& rows, const PlotAxes& axes) {
         extent = std::max({extent, std::fabs(x), std::fabs(y)});
     }
     if (near.empty()) return 1000;
-    // Keep the vessels off the frame, and never zoom in below 10 m.
-    return RoundUp(std::max(extent * 1.1, 10.0));
+    return RoundPlotRange(extent);
+}
+
+double RoundPlotRange(double extent) {
+    // Keep what is shown off the frame, and never zoom in below 10 m.
+    double x = std::max(extent * 1.1, 10.0);
+    double p = std::pow(10.0, std::floor(std::log10(x)));
+    for (double k : {1.0, 2.0, 5.0, 10.0})
+        if (k * p >= x * (1 - 1e-12)) return k * p;
+    return 10 * p;
 }
 
 std::string FormatDistance(double metres) {

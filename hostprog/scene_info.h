@@ -63,6 +63,9 @@ constexpr double kPlotReach = 50e3;
 // The half-width of the plot, m: a round number (1, 2 or 5 times a power of ten) that holds the nearest
 // few vessels within reach; 1 km when there are none.
 double PlotRange(const std::vector<VesselRow>& rows, const PlotAxes& axes);
+// The half-width of a plot that shows offsets up to extent, m, off its frame: 1, 2 or 5 times a power of ten,
+// never below 10 m.
+double RoundPlotRange(double extent);
 
 // "12.3 m", "4.56 km", "1234 km": a distance the way the view shows it.
 std::string FormatDistance(double metres);
