@@ -7,6 +7,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/log_lines.h"
+
 namespace e2e {
 
 Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -153,22 +155,10 @@ void FlightHost::Do(const std::string& commands) {
     if (host_) host_->Write(commands + "\n");
 }
 
-std::vector<std::string> FlightHost::Log() const {
-    std::vector<std::string> lines = SplitLines(dir_.Read("flotilla.log"));
-    for (std::string& l : lines)
-        if (l.size() >= 2 && l.front() == '"' && l.back() == '"') l = l.substr(1, l.size() - 2);
-    return lines;
-}
+std::vector<std::string> FlightHost::Log() const { return testsupport::LogLines(dir_.Read("flotilla.log")); }
 
 long FlightHost::WaitLog(const std::string& text, size_t from, int timeoutMs) const {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    do {
-        std::vector<std::string> log = Log();
-        for (size_t i = from; i < log.size(); ++i)
-            if (log[i].find(text) != std::string::npos) return static_cast<long>(i);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < end);
-    return -1;
+    return testsupport::WaitForLogLine([this] { return Log(); }, text, from, timeoutMs);
 }
 
 size_t FlightHost::CountLog(const std::string& text, size_t from) const {

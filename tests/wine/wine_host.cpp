@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/log_lines.h"
+
 namespace fs = std::filesystem;
 
 namespace wine {
@@ -95,27 +97,10 @@ void WineHost::Do(const std::string& commands) {
 
 std::string WineHost::LogBytes() const { return dir_.Read("flotilla.log"); }
 
-std::vector<std::string> WineHost::Log() const {
-    std::vector<std::string> lines;
-    std::istringstream in(LogBytes());
-    std::string line;
-    while (std::getline(in, line)) {
-        line = Chomp(line);
-        if (line.size() >= 2 && line.front() == '"' && line.back() == '"') line = line.substr(1, line.size() - 2);
-        lines.push_back(line);
-    }
-    return lines;
-}
+std::vector<std::string> WineHost::Log() const { return testsupport::LogLines(LogBytes()); }
 
 long WineHost::WaitLog(const std::string& text, size_t from, int timeoutMs) const {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    do {
-        std::vector<std::string> log = Log();
-        for (size_t i = from; i < log.size(); ++i)
-            if (log[i].find(text) != std::string::npos) return static_cast<long>(i);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < end);
-    return -1;
+    return testsupport::WaitForLogLine([this] { return Log(); }, text, from, timeoutMs);
 }
 
 std::vector<std::string> WineHost::Reply(const std::string& command, const std::string& endLine, int timeoutMs) {
