@@ -38,7 +38,7 @@ win_install_missing
 
 # ---- builds ------------------------------------------------------------------------------------------------
 PLATFORM_SOURCES=(tests/windows/*.cpp platform/net_win32.cpp platform/dir_win32.cpp platform/clock_win32.cpp
-                  mfd/console.cpp core/settings.cpp telemetry/class_resolve.cpp)
+                  platform/file_win32.cpp                   mfd/console.cpp core/settings.cpp telemetry/class_resolve.cpp)
 mingw_compiler() { [[ $1 == x86 ]] && echo i686-w64-mingw32-g++ || echo x86_64-w64-mingw32-g++; }
 
 build_platform_tests() {

@@ -11,6 +11,10 @@
 using namespace flotilla;
 using wintest::Fail;
 
+namespace flotilla {
+extern char startLine[1024];  // what the file code last said at start-up (module_values.cpp)
+}
+
 namespace {
 
 void LogLinesEndInCrLf() {
@@ -30,9 +34,20 @@ void LogStartsWhenMissing() {
 
 void LogThatCannotBeOpenedLosesPiecesSilently() {
     wintest::MakeDir("flotilla.log");  // a folder in the log's place
+    startLine[0] = 0;
     ResetLog();
     LogPiece("lost");
     CHECK_EQ_STR(wintest::ReadFile("flotilla.log"), "<missing>");
+    CHECK_EQ_STR(startLine, "flotilla.log is not a regular file");
+}
+
+void SettingsThatAreNotAFileAreLeftAlone() {
+    wintest::MakeDir("netMFD.ini");  // a folder in the settings file's place
+    snprintf(nickname, sizeof nickname, "Kestrel");
+    startLine[0] = 0;
+    ReadSettings();
+    CHECK_EQ_STR(nickname, "Kestrel");
+    CHECK_EQ_STR(startLine, "netMFD.ini is not a regular file");
 }
 
 void ReadsSettingsSavedOnWindows() {
@@ -75,8 +90,9 @@ void MissingSettingsLeaveTheValuesAsTheyAre() {
 extern const wintest::Case kFileCases[] = {
     {"files: log lines end in CRLF", LogLinesEndInCrLf},
     {"files: the log starts when missing", LogStartsWhenMissing},
-    {"files: a log that cannot be opened loses pieces silently", LogThatCannotBeOpenedLosesPiecesSilently},
+    {"files: a folder in the log's place loses the pieces, and is said", LogThatCannotBeOpenedLosesPiecesSilently},
     {"files: reads settings saved on Windows", ReadsSettingsSavedOnWindows},
     {"files: a missing settings file changes nothing", MissingSettingsLeaveTheValuesAsTheyAre},
+    {"files: a folder in the settings file's place is left alone, and said", SettingsThatAreNotAFileAreLeftAlone},
 };
 extern const int kFileCaseCount = sizeof kFileCases / sizeof kFileCases[0];
