@@ -376,14 +376,7 @@ void FlightView::DrawPlot(const Area& a, const std::vector<VesselRow>& rows) {
     double perCol = range / std::max(1, std::min(halfCols, 2 * halfRows));
     double perRow = 2 * perCol;
     int top = a.top, left = a.left, cx = left + 1 + halfCols, cy = top + 1 + halfRows;
-    mvaddch(top, left, '+');
-    mvhline(top, left + 1, '-', innerCols);
-    mvaddch(top, left + a.cols - 1, '+');
-    mvvline(top + 1, left, '|', innerRows);
-    mvvline(top + 1, left + a.cols - 1, '|', innerRows);
-    mvaddch(top + a.rows - 1, left, '+');
-    mvhline(top + a.rows - 1, left + 1, '-', innerCols);
-    mvaddch(top + a.rows - 1, left + a.cols - 1, '+');
+    DrawBox(top, left, a.rows, a.cols);
     Put(top, left + 2, innerCols - 2, " PLOT +/-" + FormatDistance(range) + "  1 col=" + FormatDistance(perCol) + " ",
         A_BOLD);
     Put(top + a.rows - 1, left + 2, innerCols - 2,
@@ -449,14 +442,7 @@ void FlightView::DrawHelp() {
     int width = std::min(COLS, 70), height = std::min(LINES, n + 4);
     int top = std::max(0, (LINES - height) / 2), left = std::max(0, (COLS - width) / 2);
     for (int r = 0; r < height; ++r) mvhline(top + r, left, ' ', width);
-    mvaddch(top, left, '+');
-    mvhline(top, left + 1, '-', width - 2);
-    mvaddch(top, left + width - 1, '+');
-    mvvline(top + 1, left, '|', height - 2);
-    mvvline(top + 1, left + width - 1, '|', height - 2);
-    mvaddch(top + height - 1, left, '+');
-    mvhline(top + height - 1, left + 1, '-', width - 2);
-    mvaddch(top + height - 1, left + width - 1, '+');
+    DrawBox(top, left, height, width);
     Put(top, left + 2, width - 4, " KEYS (thrust acts on the focus vessel) ", A_BOLD);
     for (int i = 0; i < n && i + 2 < height - 1; ++i)
         Put(top + 2 + i, left + 2, width - 4, Format("%-13s %s", kHelp[i].keys, kHelp[i].what));

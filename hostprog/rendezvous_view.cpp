@@ -19,7 +19,10 @@ void Text(int row, int col, int width, const std::string& text, attr_t attr) {
     attroff(attr);
 }
 
-void Frame(int top, int left, int rows, int cols) {
+
+}  // namespace
+
+void DrawBox(int top, int left, int rows, int cols) {
     mvaddch(top, left, '+');
     mvhline(top, left + 1, '-', cols - 2);
     mvaddch(top, left + cols - 1, '+');
@@ -29,8 +32,6 @@ void Frame(int top, int left, int rows, int cols) {
     mvhline(top + rows - 1, left + 1, '-', cols - 2);
     mvaddch(top + rows - 1, left + cols - 1, '+');
 }
-
-}  // namespace
 
 int DrawRendezvousPanel(const RendezvousInfo& info, int top, int left, int rows, int cols, const PanelAttrs& attrs) {
     std::vector<std::string> lines = PanelLines(info);
@@ -49,7 +50,7 @@ void DrawTargetPlot(const RendezvousInfo& info, const std::vector<VesselRow>& ve
                     int cols, const PanelAttrs& attrs) {
     if (rows < 3 || cols < 3) return;
     TargetPlot plot = PlotAroundTarget(info, vessels, rows - 2, cols - 2);
-    Frame(top, left, rows, cols);
+    DrawBox(top, left, rows, cols);
     Text(top, left + 2, cols - 4, plot.title, attrs.heading);
     Text(top + rows - 1, left + 2, cols - 4, plot.footer, attrs.legend);
     for (const PlotMark& m : plot.marks) {

@@ -13,6 +13,9 @@ struct PanelAttrs {
     attr_t heading, text, legend, focus, target, other, path;
 };
 
+// A box of '+', '-' and '|' with its corners at (top, left) and (top + rows - 1, left + cols - 1).
+void DrawBox(int top, int left, int rows, int cols);
+
 // The panel's lines and the key legend from row top; returns the rows used (at most rows).
 int DrawRendezvousPanel(const RendezvousInfo& info, int top, int left, int rows, int cols, const PanelAttrs& attrs);
 // The framed plot around the target filling the area.
