@@ -234,17 +234,7 @@ bool oapiUnregisterMFDMode(int id) {
 }
 
 // ---- the MFD base class: the host's part ------------------------------------------------------------------
-MFD::MFD(DWORD w, DWORD h, VESSEL* vessel) : W(w), H(h), cw(0), ch(0), pV(vessel), hostDisplay(nullptr) {}
-MFD::~MFD() {}
-bool MFD::ConsumeKeyBuffered(DWORD) { return false; }
-bool MFD::ConsumeKeyImmediate(char*) { return false; }
-bool MFD::ConsumeButton(int, int) { return false; }
-char* MFD::ButtonLabel(int) { return nullptr; }
-int MFD::ButtonMenu(const MFDBUTTONMENU**) const { return 0; }
-void MFD::WriteStatus(FILEHANDLE) const {}
-void MFD::ReadStatus(FILEHANDLE) {}
-void MFD::StoreStatus() const {}
-void MFD::RecallStatus() {}
+// The constructor, destructor and default bodies: host/mfd_defaults.cpp.
 
 void MFD::Title(HDC hDC, const char* title) const {
     if (!hDC || !title) return;

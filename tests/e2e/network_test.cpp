@@ -70,20 +70,16 @@ TEST_F(NetworkTest, UsersOnLinkedServersFlyTogether) {
 
 // A server listening on 127.0.0.1 and ::1; the module on 127.0.0.1, a peer (a plain client speaking the module's
 // texts) on ::1, whose lines then carry its IPv6 address in their prefix.
-class Ipv6PeerTest : public ::testing::Test {
+class Ipv6PeerTest : public testsupport::WatchedServerTest {
 protected:
-    void SetUp() override {
-        if (NgircdServer::Program().empty()) GTEST_SKIP() << "ngircd is not installed";
-        ASSERT_TRUE(server_.Start()) << server_.error();
-        ASSERT_TRUE(watcher_.Connect(server_.port(), "watcher"));
-        ASSERT_TRUE(watcher_.Join("#TELEMETRY"));
-    }
+    Ipv6PeerTest() : WatchedServerTest(WithIpv6()) {}
     static NgircdServer::Options WithIpv6() {
         NgircdServer::Options o;
         o.ipv6 = true;
         return o;
     }
-    NgircdServer server_{WithIpv6()};
+    IrcClient peer6_;
+};
     IrcClient watcher_, peer6_;
 };
 

@@ -13,6 +13,9 @@ namespace testsupport {
 
 class WatchedServerTest : public ::testing::Test {
 protected:
+    WatchedServerTest() = default;
+    explicit WatchedServerTest(const NgircdServer::Options& options) : server_(options) {}
+
     void SetUp() override {
         if (NgircdServer::Program().empty()) GTEST_SKIP() << "ngircd is not installed";
         ASSERT_TRUE(server_.Start()) << server_.error();
