@@ -80,8 +80,6 @@ protected:
     }
     IrcClient peer6_;
 };
-    IrcClient watcher_, peer6_;
-};
 
 // An absolute state message as a peer's module writes it, 3 km behind on the host's orbit.
 std::string AbsoluteFrom(const OrbitPoint& p, const std::string& vessel) {
