@@ -1,11 +1,11 @@
 // tests/e2e/demo_test.cpp — the one-command demo (scripts/demo.sh) without a terminal: the wingman's copy appears
 // in the user's scene and moves, the page fills, and nothing of the demo is left running afterwards.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "e2e_fixture.h"
@@ -15,19 +15,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A process's command line, empty once it has gone. Read with read(2): a process that exits while it is read
+// makes the read fail with ESRCH, which an istreambuf_iterator would throw out of the test.
+std::string CommandLineOf(const fs::path& proc) {
+    std::string cmdline;
+    int fd = open((proc / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return cmdline;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) cmdline.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return cmdline;
+}
+
 // Processes that belong to a demo directory: their command line names it or they work inside it.
 std::vector<std::string> ProcessesOf(const std::string& dir) {
     std::vector<std::string> found;
     std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
+    // Stepped with an error code: processes come and go while /proc is listed.
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& e = *it;
         std::string pid = e.path().filename();
         if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(getpid())) continue;
-        std::ifstream in(e.path() / "cmdline", std::ios::binary);
-        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string cmdline = CommandLineOf(e.path());
         for (char& c : cmdline)
             if (c == '\0') c = ' ';
-        std::string cwd = fs::read_symlink(e.path() / "cwd", ec).string();
-        if (cmdline.find(dir) != std::string::npos || (!ec && cwd.rfind(dir, 0) == 0))
+        std::error_code gone;
+        std::string cwd = fs::read_symlink(e.path() / "cwd", gone).string();
+        if (cmdline.find(dir) != std::string::npos || (!gone && cwd.rfind(dir, 0) == 0))
             found.push_back(pid + ": " + cmdline);
     }
     return found;
