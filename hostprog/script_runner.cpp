@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "hostprog/page_text.h"
 #include "hostprog/snapshot.h"
@@ -38,6 +39,10 @@ struct LogWatch {
     static bool Check(void* self) { return static_cast<LogWatch*>(self)->Found(); }
 
     bool Found() {
+        // A log that is not a regular file (a FIFO, say) would block the open until a writer
+        // comes; the module never writes to such a log, so there is nothing to wait for there.
+        struct stat st;
+        if (stat("flotilla.log", &st) != 0 || !S_ISREG(st.st_mode)) return false;
         std::ifstream in("flotilla.log", std::ios::binary);
         if (!in) return false;
         in.seekg(0, std::ios::end);

@@ -189,6 +189,12 @@ TEST_F(HostTest, SettingsAndLogThatAreFifosDoNotHoldTheStart) {
         if (l == "#FFFFFF netMFD.ini is not a regular file" || l == "#FFFFFF flotilla.log is not a regular file") ++said;
     EXPECT_EQ(said, 4) << "each line on the page from the script and at exit:\n" << r.out;
     EXPECT_NE(r.out.find("kestrel's IRC - disconnected - StupidUser"), std::string::npos) << r.out;
+
+    // Waiting for a line in a log that is a FIFO ends when its time is up, like any wait for a line that never comes.
+    r = Host({"--headless", "--virtual", "--no-motion", "--script", "-"}, "wait-log Joined 1\n", 15000);
+    ASSERT_FALSE(r.timedOut) << "wait-log hung on the FIFO";
+    EXPECT_NE(r.err.find("wait-log: no line containing 'Joined' in flotilla.log after 1 s"), std::string::npos)
+        << r.err;
 }
 
 TEST_F(HostTest, DefaultSceneIsOneDeltaGliderInA400KmOrbit) {
