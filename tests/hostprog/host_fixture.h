@@ -1,11 +1,6 @@
 // tests/hostprog/host_fixture.h — runs the real flotilla-host in a fresh working directory.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +9,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/server_process.h"
 #include "support/temp_dir.h"
 
 namespace hosttest {
@@ -22,19 +18,6 @@ using testsupport::ProcessResult;
 
 inline std::string HostBinary() { return FLOTILLA_BINARY_DIR "/flotilla-host"; }
 inline std::string RealModule() { return FLOTILLA_BINARY_DIR "/libflotilla.so"; }
-
-// A loopback port that nothing listens on, so the module's connection attempts fail at once.
-inline int ClosedPort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -53,7 +36,7 @@ protected:
     }
     // netMFD.ini with a nickname and a server where nobody listens.
     void WriteSettings(const std::string& nick) {
-        dir_.Write("netMFD.ini", nick + "\n0\n0\nCLIENT\n127.0.0.1:" + std::to_string(ClosedPort()) + "\n");
+        dir_.Write("netMFD.ini", nick + "\n0\n0\nCLIENT\n127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()) + "\n");
     }
     bool Exists(const std::string& relative) const {
         return std::filesystem::exists(std::filesystem::path(dir_.path()) / relative);

@@ -1,10 +1,6 @@
 // tests/irc/ngircd_messages_test.cpp — what the console says when connecting goes wrong, against a real IRC
 // server (ngircd) on 127.0.0.1: a wrong port, an unknown host, a nickname in use.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -13,24 +9,12 @@
 #include "sim/sim.h"
 #include "support/irc_client.h"
 #include "support/ngircd.h"
+#include "support/server_process.h"
 
 namespace irctest {
 namespace {
 
 using flotilla::kWhite;
-
-// A loopback port nothing listens on: one the system hands out, closed again at once.
-int UnusedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t length = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
 
 class MessagesOnNgircd : public testsupport::ModuleTest {
 protected:
@@ -68,7 +52,7 @@ protected:
 class WrongPort : public MessagesOnNgircd {
 protected:
     std::string ServerWord() override { return "127.0.0.1:" + std::to_string(port_); }
-    int port_ = UnusedPort();
+    int port_ = testsupport::FreeLoopbackPort();  // nothing listens there
 };
 
 TEST_F(WrongPort, NamesTheServerAndTheSystemsReason) {
