@@ -43,7 +43,9 @@ protected:
         if (c.kind == Kind::FifoWithOtherEnd) {
             other_ = open(c.file, O_RDWR | O_NONBLOCK);
             ASSERT_GE(other_, 0) << strerror(errno);
-            if (std::string(c.file) == "netMFD.ini") ASSERT_EQ(write(other_, "Evil 0 0 SERVER\n", 16), 16);
+            if (std::string(c.file) == "netMFD.ini") {
+                ASSERT_EQ(write(other_, "Evil 0 0 SERVER\n", 16), 16);
+            }
         }
     }
     void TearDown() override {

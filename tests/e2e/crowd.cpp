@@ -8,7 +8,7 @@
 namespace e2e {
 
 std::string CrowdNick(int i) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "p%02d", i + 1);
     return buf;
 }
@@ -109,9 +109,10 @@ void ExpectEveryCopyOnceAndInPlace(const std::vector<FlightHost*>& hosts) {
             EXPECT_EQ(CountNamed(scene, hosts[j]->nick()), 1u) << hosts[i]->nick() << "'s copies of " << hosts[j]->nick();
             const VesselState* copy = Find(scene, hosts[j]->nick());
             const VesselState* owner = Find(scenes[j], hosts[j]->vessel());
-            if (copy && owner)
+            if (copy && owner) {
                 EXPECT_LT(Length(copy->pos - owner->pos), 1.0)
                     << hosts[i]->nick() << "'s copy of " << hosts[j]->nick() << " stands away from its owner";
+            }
         }
     }
 }
