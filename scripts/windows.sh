@@ -8,7 +8,7 @@
 # The DLLs are built in the host's ABI with clang-cl and lld-link against Wine's Windows headers and import
 # libraries (scripts/windows_toolchain.sh; missing packages are installed when run as root), then
 # scripts/windows_check.sh checks their imports and exports against the host's export lists
-# (FLOTILLA_HOST_ABI, default ../shared/host-abi beside the repository).
+# (FLOTILLA_HOST_ABI, default host/abi/ in the repository).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/windows_toolchain.sh

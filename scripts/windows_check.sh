@@ -6,7 +6,7 @@
 # - the machine is the architecture's;
 # - it imports from Orbiter.exe (the host's executable) and from no other executable;
 # - every name it imports from the host is in the host's export list, host-names-ARCH.txt (FLOTILLA_HOST_ABI,
-#   default ../shared/host-abi beside the repository): Windows refuses a DLL with one missing import;
+#   default host/abi/ in the repository): Windows refuses a DLL with one missing import;
 # - the only other DLLs are the C runtime's (ucrtbase, vcruntime140), kernel32, ws2_32 and gdi32, and on
 #   x86 ntdll for the compiler's helpers alone (64-bit integer arithmetic), and no stack probe anywhere;
 # - it exports opcDLLInit, opcDLLExit, opcPreStep, opcTimestep and __opcGetInterface by those names.

@@ -11,8 +11,8 @@ WIN_DLLTOOL=${WIN_DLLTOOL:-llvm-dlltool-14}
 WIN_READOBJ=${WIN_READOBJ:-llvm-readobj-14}
 WIN_INCLUDE=${WIN_INCLUDE:-/usr/include/wine/wine}
 WIN_ROOT=${WIN_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
-# The facts about the real host (its export lists); in CI the clone has shared/ beside it.
-FLOTILLA_HOST_ABI=${FLOTILLA_HOST_ABI:-$WIN_ROOT/../shared/host-abi}
+# The facts about the real host: its export lists, kept beside the host interface (host/abi/).
+FLOTILLA_HOST_ABI=${FLOTILLA_HOST_ABI:-$WIN_ROOT/host/abi}
 
 win_triple() { [[ $1 == x86 ]] && echo i686-pc-windows-msvc || echo x86_64-pc-windows-msvc; }
 win_machine() { [[ $1 == x86 ]] && echo x86 || echo x64; }
