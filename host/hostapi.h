@@ -103,6 +103,23 @@ struct MFDMODESPEC {
     OAPI_MSGTYPE (*msgproc)(UINT msg, UINT mfd, WPARAM wparam, LPARAM lparam);  // wparam: packed size, lparam: VESSEL*
 };
 
+// Registration record of the current kind. The host's extended opening record points back to it, so the mode
+// can tell its own openings by context.
+struct MFDMODESPECEX {
+    char* name;        // mode name shown in the host's mode list
+    DWORD key;         // selection key code
+    void* context;     // the mode's own pointer, or null
+    OAPI_MSGTYPE (*msgproc)(UINT msg, UINT mfd, WPARAM wparam, LPARAM lparam);
+};
+
+// What oapiGetObjectType answers.
+constexpr int OBJTP_INVALID = 0;   // no object
+constexpr int OBJTP_CBODY = 2;     // a celestial body
+constexpr int OBJTP_STAR = 3;
+constexpr int OBJTP_PLANET = 4;    // planets and moons
+constexpr int OBJTP_VESSEL = 10;
+constexpr int OBJTP_SURFBASE = 20;
+
 struct MFDBUTTONMENU;
 
 // The host's interface object of one vessel. Methods are implemented by the host.
@@ -165,8 +182,9 @@ private:
 static_assert(sizeof(MFD) == (sizeof(void*) == 4 ? 28 : 40), "MFD layout: a page's members follow the host's");
 
 // ---- Host calls -----------------------------------------------------------------------------------------
-OAPIFUNC double oapiGetSysTime();                                         // seconds since the run began; never decreases
-OAPIFUNC int oapiRegisterMFDMode(MFDMODESPEC& modeSpec);                      // returns the mode identifier
+OAPIFUNC double oapiGetSysTime();                                         // seconds since the session began (0 again each session)
+OAPIFUNC int oapiRegisterMFDMode(MFDMODESPEC& modeSpec);                  // old record: the host logs it as obsolete
+OAPIFUNC int oapiRegisterMFDMode(MFDMODESPECEX& modeSpec);                // returns the mode identifier
 OAPIFUNC bool oapiUnregisterMFDMode(int mode);                            // removes a registered mode
 OAPIFUNC VESSEL* oapiGetFocusInterface();                                 // vessel with the input focus
 OAPIFUNC DWORD oapiGetVesselCount();                                      // number of vessels
@@ -174,7 +192,9 @@ OAPIFUNC OBJHANDLE oapiGetVesselByIndex(int index);                       // ves
 OAPIFUNC OBJHANDLE oapiGetVesselByName(char* name);                       // exact name, else null
 OAPIFUNC VESSEL* oapiGetVesselInterface(OBJHANDLE hVessel);               // interface of a vessel, else null
 OAPIFUNC bool oapiIsVessel(OBJHANDLE hVessel);                            // the handle names a vessel that still exists
-OAPIFUNC OBJHANDLE oapiGetObjectByName(char* name);                       // body (or vessel) by name, else null
+OAPIFUNC OBJHANDLE oapiGetObjectByName(char* name);                       // body or vessel by name (any case), else null
+OAPIFUNC int oapiGetObjectType(OBJHANDLE hObj);                           // OBJTP_*: body, star, planet, vessel, or 0
+OAPIFUNC double oapiGetMass(OBJHANDLE hObj);                              // kg, of a body or a vessel
 OAPIFUNC void oapiGetObjectName(OBJHANDLE hObj, char* name, int n);       // name cut to n-1 characters
 OAPIFUNC OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSELSTATUS& status);
 OAPIFUNC bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hAlternativeCameraTarget = 0);

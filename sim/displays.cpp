@@ -69,6 +69,11 @@ int oapiRegisterMFDMode(MFDMODESPEC& modeSpec) {
     return m.id;
 }
 
+int oapiRegisterMFDMode(MFDMODESPECEX& modeSpec) {
+    MFDMODESPEC old{modeSpec.name, modeSpec.key, modeSpec.msgproc};
+    return oapiRegisterMFDMode(old);
+}
+
 bool oapiUnregisterMFDMode(int mode) {
     World& w = W();
     for (size_t i = 0; i < w.modes.size(); ++i)

@@ -7,6 +7,8 @@ using namespace sim::detail;
 
 namespace {
 constexpr UINT kCreatedPorts = 1;  // vessels created at run time carry one docking port
+constexpr double kGravitationalConstant = 6.67430e-11;  // m^3 kg^-1 s^-2, as the host uses it
+constexpr double kVesselMass = 1.0e4;                   // kg, every vessel alike
 }
 
 VESSEL* oapiGetFocusInterface() {
@@ -38,6 +40,18 @@ bool oapiIsVessel(OBJHANDLE hVessel) {
 OBJHANDLE oapiGetObjectByName(char* name) {
     if (Body* b = BodyByName(name)) return b;
     return ByName(name);
+}
+
+int oapiGetObjectType(OBJHANDLE hObj) {
+    if (Body* b = FindBody(hObj)) return std::strcmp(b->name, "Sun") == 0 ? OBJTP_STAR : OBJTP_PLANET;
+    Record* r = AnyRecord(hObj);
+    return r && r->alive ? OBJTP_VESSEL : OBJTP_INVALID;
+}
+
+double oapiGetMass(OBJHANDLE hObj) {
+    if (Body* b = FindBody(hObj)) return b->mu / kGravitationalConstant;
+    Record* r = AnyRecord(hObj);
+    return r && r->alive ? kVesselMass : 0.0;
 }
 
 void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {

@@ -222,6 +222,11 @@ int oapiRegisterMFDMode(MFDMODESPEC& record) {
     return -1;
 }
 
+int oapiRegisterMFDMode(MFDMODESPECEX& record) {
+    MFDMODESPEC old{record.name, record.key, record.msgproc};
+    return oapiRegisterMFDMode(old);
+}
+
 bool oapiUnregisterMFDMode(int id) {
     for (Mode& m : modes) {
         if (!m.inUse || m.id != id) continue;

@@ -9,10 +9,11 @@ namespace {
 
 struct Body {
     char name[kNameSize];
+    double mass;  // kg
 };
 
 // The two bodies a scene may be relative to. Handles point at these records.
-Body bodies[] = {{"Earth"}, {"Moon"}};
+Body bodies[] = {{"Earth", 5.9722e24}, {"Moon", 7.346e22}};
 
 struct Dock {
     int vessel;  // index of the slot the port belongs to
@@ -157,6 +158,16 @@ OBJHANDLE oapiGetObjectByName(char* name) {
     for (Body& b : bodies)
         if (strcmp(b.name, name) == 0) return &b;
     return FindVessel(name);
+}
+
+int oapiGetObjectType(OBJHANDLE h) {
+    if (BodyOf(h)) return OBJTP_PLANET;
+    return Live(h) ? OBJTP_VESSEL : OBJTP_INVALID;
+}
+
+double oapiGetMass(OBJHANDLE h) {
+    if (Body* b = BodyOf(h)) return b->mass;
+    return Live(h) ? 1.0e4 : 0.0;
 }
 
 void oapiGetObjectName(OBJHANDLE h, char* name, int n) {
