@@ -13,7 +13,12 @@
 namespace flotilla {
 namespace {
 
-constexpr const char* kCredit = "the Flotilla team";
+// The release, as git describe names it, passed in by the build; a build from sources without their history
+// has none.
+#ifndef FLOTILLA_VERSION
+#define FLOTILLA_VERSION "unreleased"
+#endif
+constexpr const char* kCredit = "the Flotilla authors, version " FLOTILLA_VERSION;
 
 MFDMODESPEC modeSpec;
 

@@ -10,6 +10,8 @@
 #include <string.h>
 
 #include "core/state.h"
+#include "mfd/console.h"
+#include "platform/dirlist.h"
 #include "platform/file.h"
 
 namespace flotilla {
@@ -150,7 +152,50 @@ void ReadModeWord(const char* word) {
         Note("netMFD.ini: mode word '%s' is not SERVER in capitals: client mode.", word);
 }
 
+// A name a user may have given the settings file by mistake: "netMFD" in any letter case, then nothing or
+// a dot and anything (netMFD.ini.txt, the name Notepad gives it while Windows hides known extensions;
+// netmfd.txt; netMFD.ini.ini), other than the right name itself.
+bool IsNearSettingsName(const char* name) {
+    static const char kStem[] = "netmfd";
+    for (size_t i = 0; i < sizeof kStem - 1; ++i)
+        if (tolower(static_cast<unsigned char>(name[i])) != kStem[i]) return false;
+    const char* rest = name + sizeof kStem - 1;
+    return (rest[0] == '\0' || rest[0] == '.') && strcmp(name, kSettingsFile) != 0;
+}
+
+void SayWrappedAtStart(char* text) {
+    WrapAtBlanks(text);
+    SayAtStart(kWhite, "%s", text);
+}
+
+// Near names in the working directory, each said once; the number said.
+int SayNearSettingsNames() {
+    constexpr int kMostNames = 3;
+    int said = 0;
+    DirList dir;
+    DirEntry entry;
+    if (!dir.Open(".")) return 0;
+    while (said < kMostNames && dir.Next(entry)) {
+        if (entry.isDirectory || !IsNearSettingsName(entry.name)) continue;
+        char line[kDirNameSize + 96];
+        snprintf(line, sizeof line, "found %s: rename it to %s and restart", entry.name, kSettingsFile);
+        SayWrappedAtStart(line);
+        ++said;
+    }
+    return said;
+}
+
 }  // namespace
+
+void SaySettingsMissing() {
+    if (SayNearSettingsNames() > 0) return;
+    char folder[kDirNameSize];
+    if (!WorkingDirectory(folder, sizeof folder)) snprintf(folder, sizeof folder, "%s", "the working folder");
+    char line[kDirNameSize + sizeof serverHost + kNameLength + 128];
+    snprintf(line, sizeof line, "no %s in %s: flying as %s on %s:%d; write one (see INSTALL.txt) and restart",
+             kSettingsFile, folder, nickname, serverHost, serverPort);
+    SayWrappedAtStart(line);
+}
 
 void ParseSettings(const char* text, unsigned long len) {
     // A zero byte ends the text: a word holding one would make an empty or cut nickname, which every line
@@ -186,6 +231,7 @@ void ReadSettings(const char* path) {
     FILE* f = OpenRegularFile(path, kFileRead, &why);
     if (!f) {
         if (why == kFileNotRegular) SayAtStart(kWhite, "%s is not a regular file", path);
+        if (why == kFileMissing) SaySettingsMissing();
         return;
     }
     // Static, not on the stack: a frame over one page needs a stack probe, which the Windows build of the

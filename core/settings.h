@@ -3,9 +3,14 @@
 
 namespace flotilla {
 
+constexpr const char* kSettingsFile = "netMFD.ini";
+
 // Reads the settings file from the current directory into nickname, serverMode, serverHost and serverPort.
 // A missing file leaves the defaults; a field that does not read stops reading.
 void ReadSettings(const char* path = "netMFD.ini");
+// Says, at start-up, that the settings file is missing and what to do: rename a near name (netMFD.ini.txt,
+// any letter case) found in the working directory, or write one; ReadSettings calls it for a missing file.
+void SaySettingsMissing();
 // The same, from text already in memory (len bytes, no terminator needed).
 void ParseSettings(const char* text, unsigned long len);
 

@@ -2,11 +2,13 @@
 // unreachable (or a nickname that stays taken) adds one line per attempt instead of a screenful.
 #include "irc/connect_report.h"
 
+#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "core/settings.h"
 #include "core/state.h"
+#include "mfd/console.h"
 
 namespace flotilla {
 
@@ -26,24 +28,42 @@ int heldCount = 0;
 
 bool RepeatsLastFailure(const char* line) { return holding && strcmp(line, lastFailure) == 0; }
 
-// The console cuts a line into pieces of 36 characters wherever they end, and a line feed ends a piece
-// early: this report's own longer lines break at a blank instead, so that no word is cut in two.
+// The console cuts a line into pieces of 36 characters wherever they end: this report's own longer lines
+// break at a blank instead, so that no word is cut in two.
 void SayWrapped(const char* text) {
     char wrapped[kFailureStore];
     snprintf(wrapped, sizeof wrapped, "%s", text);
-    constexpr size_t kPiece = 36;
-    size_t start = 0, length = strlen(wrapped);
-    while (length - start > kPiece) {
-        size_t k = start + kPiece - 1;
-        while (k > start && wrapped[k] != ' ') --k;
-        if (k == start) {
-            start += kPiece;  // one word longer than a piece: cut where the console cuts
-            continue;
-        }
-        wrapped[k] = '\n';
-        start = k + 1;
-    }
+    WrapAtBlanks(wrapped);
     Say(kWhite, "%s", wrapped);
+}
+
+// What to try after a failed step, said after the step's reason the first time a failure is seen (a repeat
+// says the reason alone). A failure the table does not know gets the advice that covers every cause.
+const char* AdviceFor(const char* step) {
+    static const struct {
+        const char* step;
+        const char* advice;
+    } kAdvice[] = {
+        {"Name lookup failed.", "check the server word in netMFD.ini and the network."},
+        {"socket() failed", "check the network and the firewall."},
+        {"socket() failed.", "check the network and the firewall."},
+    };
+    for (const auto& a : kAdvice)
+        if (strcmp(step, a.step) == 0) return a.advice;
+    return "check the server word in netMFD.ini, the network and the firewall.";
+}
+
+// The nickname comes from the settings file, which is read only when the host starts.
+constexpr const char* kRestartAdvice = "netMFD.ini is read at start-up: restart the simulator after changing it.";
+
+// text, then advice: "<text>; <advice>" after a reason, "<advice>" (capitalised) alone.
+void SayWithAdvice(const char* text, const char* separator, const char* advice) {
+    char line[kFailureStore];
+    if (text && text[0])
+        snprintf(line, sizeof line, "%s%s%s", text, separator, advice);
+    else
+        snprintf(line, sizeof line, "%c%s", toupper(static_cast<unsigned char>(advice[0])), advice + 1);
+    SayWrapped(line);
 }
 
 void RememberFailure(const char* line) {
@@ -86,15 +106,21 @@ void AttemptFailed(const char* text, const char* reason) {
     const char* line = hasReason ? reason : text;
     bool repeat = RepeatsLastFailure(line);
     if (!repeat) ShowHeldProgress();
-    // A repeat says its reason alone; a failure without a reason has only the step's text to say.
+    // A repeat says its reason alone; a failure without a reason has only the step's text to say. A new
+    // failure also says what to try.
     if (!repeat || !hasReason) Say(kWhite, "%s", text);
-    if (hasReason) SayWrapped(reason);
+    if (repeat && hasReason) SayWrapped(reason);
+    if (!repeat) SayWithAdvice(hasReason ? reason : nullptr, "; ", AdviceFor(text));
     RememberFailure(line);
 }
 
 void AttemptRefused(const char* explanation) {
-    if (!RepeatsLastFailure(explanation)) ShowHeldProgress();
-    SayWrapped(explanation);
+    bool repeat = RepeatsLastFailure(explanation);
+    if (!repeat) ShowHeldProgress();
+    if (repeat)
+        SayWrapped(explanation);
+    else
+        SayWithAdvice(explanation, " ", kRestartAdvice);
     RememberFailure(explanation);
 }
 

@@ -11,9 +11,10 @@ void BeginAttempt();
 // outlive the attempt (a literal, or bannerText).
 void Progress(const char* text);
 // The attempt failed at step text (shown as it stands), for the reason given (a line of its own; null for
-// none). A repeat of the last failure shows the reason line alone.
+// none), followed by what to try. A repeat of the last failure shows the reason line alone.
 void AttemptFailed(const char* text, const char* reason);
-// The server refused the nickname: explanation is the one line that says so; a repeat shows only it.
+// The server refused the nickname: explanation is the one line that says so, followed by the advice that
+// the settings file is read at start-up; a repeat shows the explanation alone.
 void AttemptRefused(const char* explanation);
 // The server accepted the nickname: held texts are shown and the next failure counts as new.
 void AttemptAccepted();

@@ -37,6 +37,21 @@ void LogPiece(const char* piece) {
     fclose(f);
 }
 
+void WrapAtBlanks(char* text) {
+    const size_t piece = kPieceLength;
+    size_t start = 0, length = strlen(text);
+    while (length - start > piece) {
+        size_t k = start + piece - 1;
+        while (k > start && text[k] != ' ') --k;
+        if (k == start) {
+            start += piece;  // one word longer than a piece: cut where the console cuts
+            continue;
+        }
+        text[k] = '\n';
+        start = k + 1;
+    }
+}
+
 void SplitPieces(char* text, COLORREF colour, void (*store)(void*, const char*, COLORREF), void* context) {
     size_t pos = 0;
     while (text[pos] != '\0') {

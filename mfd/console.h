@@ -27,6 +27,9 @@ void LogPiece(const char* piece);
 // in place, and hands each piece and its colour to store. Returns nothing; an empty text gives no piece.
 void SplitPieces(char* text, COLORREF colour, void (*store)(void* context, const char* piece, COLORREF colour),
                  void* context);
+// Turns the blank before each place where a piece would end mid-word into a line feed, so that the longer
+// lines of the module's own advice break between words (a word longer than a piece is still cut).
+void WrapAtBlanks(char* text);
 // Puts one piece into the shared scroll-back.
 void StorePiece(const char* piece, COLORREF colour);
 

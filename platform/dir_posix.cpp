@@ -4,10 +4,18 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <stdio.h>
 
 namespace flotilla {
+
+bool WorkingDirectory(char* out, unsigned long size) {
+    if (size == 0) return false;
+    if (getcwd(out, size)) return true;
+    out[0] = '\0';
+    return false;
+}
 
 bool DirList::Open(const char* dir) {
     Close();

@@ -16,6 +16,14 @@ void Fill(DirEntry& entry, const WIN32_FIND_DATAA& data) {
 
 }  // namespace
 
+bool WorkingDirectory(char* out, unsigned long size) {
+    if (size == 0) return false;
+    DWORD n = GetCurrentDirectoryA(size, out);
+    if (n > 0 && n < size) return true;
+    out[0] = '\0';
+    return false;
+}
+
 bool DirList::Open(const char* dir) {
     Close();
     char pattern[MAX_PATH];

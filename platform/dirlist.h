@@ -15,6 +15,9 @@ constexpr char kPathSeparator = '\\';
 constexpr char kPathSeparator = '/';
 #endif
 
+// The process's working directory, as a path for the user to read; false (and out empty) when it cannot be told.
+bool WorkingDirectory(char* out, unsigned long size);
+
 struct DirEntry {
     char name[kDirNameSize];
     bool isDirectory;

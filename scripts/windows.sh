@@ -8,7 +8,8 @@
 # The DLLs are built in the host's ABI with clang-cl and lld-link against Wine's Windows headers and import
 # libraries (scripts/windows_toolchain.sh; missing packages are installed when run as root), then
 # scripts/windows_check.sh checks their imports and exports against the host's export lists
-# (FLOTILLA_HOST_ABI, default host/abi/ in the repository).
+# (FLOTILLA_HOST_ABI, default host/abi/ in the repository). The banner names the release: git describe, or
+# FLOTILLA_VERSION when set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/windows_toolchain.sh
@@ -23,12 +24,15 @@ while (($#)); do
     --work) work=$2; shift 2 ;;
     --arch) archs=("$2"); shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
 
 win_install_missing
+# The release the banner names (core/module.cpp).
+FLOTILLA_VERSION=$(flotilla_version)
+export FLOTILLA_VERSION
 
 # The module's sources, as the Linux plug-in takes them (the POSIX files compile to nothing here), and the
 # runtime glue that only this build uses.
@@ -46,11 +50,12 @@ build() {
   export WIN_CLANG_CL WIN_INCLUDE WIN_ROOT
   printf '%s\n' "${sources[@]}" |
     xargs -P "$jobs" -I{} bash -c 'src={}; extra=(); [[ $src == platform/msvc_runtime.cpp ]] && extra=(/GR-)
+                                   [[ $src == core/module.cpp ]] && extra=("/DFLOTILLA_VERSION=\"$FLOTILLA_VERSION\"")
                                    win_compile "$0" "$src" "$1/${src//\//_}.obj" /nologo "${extra[@]}"' "$arch" "$objdir" \
     || { echo "compiling for $arch failed" >&2; return 1; }
   win_link "$arch" "$work/$arch/flotilla.dll" "$objdir"/*.obj "$work/$arch/orbiter-$arch.lib"
   cp "$work/$arch/flotilla.dll" "$out/$arch/flotilla.dll"
-  echo "built $out/$arch/flotilla.dll in $((SECONDS - started)) s"
+  echo "built $out/$arch/flotilla.dll (version $FLOTILLA_VERSION) in $((SECONDS - started)) s"
 }
 
 for arch in "${archs[@]}"; do

@@ -3,7 +3,8 @@
 # Programs built with it use the C runtime's DLLs (ucrtbase, vcruntime140) and Win32 only, never a C++
 # standard library: the host's ABI has none on these machines. Architectures are named x86 and x64.
 # Functions: win_install_missing, win_compile ARCH SOURCE OBJECT [FLAGS...], win_link ARCH OUT OBJECTS/LIBS...,
-# win_host_library ARCH WORKDIR (the host's import library, from the host's export list), win_host_names ARCH.
+# win_host_library ARCH WORKDIR (the host's import library, from the host's export list), win_host_names ARCH,
+# flotilla_version.
 
 WIN_CLANG_CL=${WIN_CLANG_CL:-clang-cl-14}
 WIN_LLD_LINK=${WIN_LLD_LINK:-lld-link-14}
@@ -13,6 +14,16 @@ WIN_INCLUDE=${WIN_INCLUDE:-/usr/include/wine/wine}
 WIN_ROOT=${WIN_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 # The facts about the real host: its export lists, kept beside the host interface (host/abi/).
 FLOTILLA_HOST_ABI=${FLOTILLA_HOST_ABI:-$WIN_ROOT/host/abi}
+
+# The release name: FLOTILLA_VERSION when set, else git describe of the sources, else "unreleased" (sources
+# without their history). Only letters, digits and . _ + - are kept, so that it is safe in a file name and a
+# C string.
+flotilla_version() {
+  local v=${FLOTILLA_VERSION:-}
+  [[ -n $v ]] || v=$(git -C "$WIN_ROOT" describe --tags --always --dirty 2>/dev/null) || v=""
+  v=${v//[^A-Za-z0-9._+-]/}
+  echo "${v:-unreleased}"
+}
 
 win_triple() { [[ $1 == x86 ]] && echo i686-pc-windows-msvc || echo x86_64-pc-windows-msvc; }
 win_machine() { [[ $1 == x86 ]] && echo x86 || echo x64; }

@@ -13,6 +13,10 @@ namespace {
 
 class Console : public CoreTest {
 protected:
+    void SetUpFiles() override {
+        CoreTest::SetUpFiles();
+        WriteSettings();
+    }
     void SetUp() override {
         CoreTest::SetUp();
         OpenPage(false);

@@ -11,6 +11,8 @@
 class CoreTest : public testsupport::ModuleTest {
 protected:
     void SetUpFiles() override { fakes::Reset(); }
+    // A user's settings file, so that the start says nothing about a missing one.
+    void WriteSettings(const std::string& text = "Ace 0 0 CLIENT\n") { dir_.Write("netMFD.ini", text); }
 
     // Opens the page on display 0 for a vessel, with the connection attempt succeeding or failing.
     void OpenPage(bool connect, int display = 0) {

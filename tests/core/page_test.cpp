@@ -9,7 +9,13 @@ using namespace flotilla;
 
 namespace {
 
-class Page : public CoreTest {};
+class Page : public CoreTest {
+protected:
+    void SetUpFiles() override {
+        CoreTest::SetUpFiles();
+        WriteSettings();
+    }
+};
 
 struct GeometryCase {
     DWORD height;
@@ -37,9 +43,9 @@ INSTANTIATE_TEST_SUITE_P(Heights, PageGeometry,
 
 TEST_F(Page, TitleFollowsTheConnectionAtTheNextRedraw) {
     OpenPage(false);
-    EXPECT_EQ(Title(), "kestrel's IRC - disconnected - StupidUser");
+    EXPECT_EQ(Title(), "kestrel's IRC - disconnected - Ace");
     connected = true;
-    EXPECT_EQ(Title(), "kestrel's IRC - connected - StupidUser");
+    EXPECT_EQ(Title(), "kestrel's IRC - connected - Ace");
 }
 
 TEST_F(Page, LongTitleIsCutNeverOverflowing) {

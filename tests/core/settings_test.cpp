@@ -1,6 +1,8 @@
 // tests/core/settings_test.cpp — netMFD.ini: the four fields, the server-mode word and the optional server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,14 +76,81 @@ INSTANTIATE_TEST_SUITE_P(
                      "localhost", 6667}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
 
-class SettingsMissing : public testsupport::ModuleTest {};
+// No settings file where the host runs: the defaults stand, and the first page says why and what to do,
+// once. A file with a near name (Windows hides the .txt that Notepad adds) is named instead.
+struct MissingCase {
+    const char* name;
+    std::vector<std::string> files;  // in the host's folder; a name ending in / is a directory
+    std::string line;                // what the page says; "" for nothing, "<dir>" stands for the folder
+};
 
-TEST_F(SettingsMissing, DefaultsStandAndTitleShowsThem) {
-    EXPECT_FALSE(serverMode);
+class SettingsMissing : public testsupport::ModuleTest, public ::testing::WithParamInterface<MissingCase> {
+protected:
+    void SetUpFiles() override {
+        fakes::Reset();
+        for (const std::string& f : GetParam().files) {
+            if (f.back() == '/')
+                dir_.MakeDir(f.substr(0, f.size() - 1));
+            else
+                dir_.Write(f, "Ace 0 0 CLIENT\n");
+        }
+    }
+    // The page's rows run together without the blanks where lines were broken: the pieces' breaks depend on
+    // the folder's length.
+    static std::string WithoutBlanks(std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+        return s;
+    }
+};
+
+TEST_P(SettingsMissing, FirstPageSaysWhatToDoOnce) {
+    const MissingCase& c = GetParam();
+    std::string expected = c.line;
+    size_t at = expected.find("<dir>");
+    if (at != std::string::npos) expected.replace(at, 5, std::filesystem::canonical(dir_.path()).string());
+    bool read = std::find(c.files.begin(), c.files.end(), "netMFD.ini") != c.files.end();
+    EXPECT_STREQ(nickname, read ? "Ace" : "StupidUser");
+
     AddShip("GL-01");
+    fakes::connectResult = -1;
     sim::OpenDisplay(0, 256, 220);
-    EXPECT_EQ(Title(), "kestrel's IRC - disconnected - StupidUser");
+    EXPECT_EQ(Title(), std::string("kestrel's IRC - disconnected - ") + (read ? "Ace" : "StupidUser"));
+    std::string shown;
+    for (const testsupport::Row& r : Rows()) {
+        EXPECT_EQ(r.colour, flotilla::kWhite) << r.text;
+        shown += r.text;
+    }
+    EXPECT_EQ(WithoutBlanks(shown), WithoutBlanks(expected));
+    std::string logged;
+    for (const std::string& l : LogLines()) logged += l.substr(1, l.size() - 2);
+    EXPECT_EQ(WithoutBlanks(logged), WithoutBlanks(expected));
+    if (!Rows().empty()) {
+        EXPECT_EQ(Rows()[0].text.back(), ' ') << "broken at a blank: " << Rows()[0].text;
+    }
+    // Said at start-up only: a second page and the next attempts add nothing.
+    sim::CloseDisplay(0);
+    sim::OpenDisplay(0, 256, 220);
+    std::string again;
+    for (const testsupport::Row& r : Rows()) again += r.text;
+    EXPECT_EQ(again, shown);
 }
+
+const char kNoFile[] =
+    "no netMFD.ini in <dir>: flying as StupidUser on localhost:6667; write one (see INSTALL.txt) and restart";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsMissing,
+    ::testing::Values(
+        MissingCase{"NoFile", {}, kNoFile},
+        MissingCase{"NotepadsTxt", {"netMFD.ini.txt"}, "found netMFD.ini.txt: rename it to netMFD.ini and restart"},
+        MissingCase{"SmallLetters", {"netmfd.ini.txt"}, "found netmfd.ini.txt: rename it to netMFD.ini and restart"},
+        MissingCase{"WrongCaseOnly", {"NETMFD.INI"}, "found NETMFD.INI: rename it to netMFD.ini and restart"},
+        MissingCase{"OtherExtension", {"netMFD.txt"}, "found netMFD.txt: rename it to netMFD.ini and restart"},
+        MissingCase{"DoubleIni", {"netMFD.ini.ini"}, "found netMFD.ini.ini: rename it to netMFD.ini and restart"},
+        MissingCase{"NoExtension", {"netMFD"}, "found netMFD: rename it to netMFD.ini and restart"},
+        MissingCase{"UnrelatedNamesAndADirectory", {"netMFDx.ini", "old-netMFD.ini", "netMFD.ini.d/"}, kNoFile},
+        MissingCase{"RightFileBesideANearOne", {"netMFD.ini", "netMFD.ini.txt"}, ""}),
+    [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
 
 // What reading skipped or ignored, and why: the notes the console shows at the first connection attempt.
 TEST(SettingsNotes, SayWhatWasSkippedOrIgnoredAndWhy) {

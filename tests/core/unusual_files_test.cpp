@@ -88,10 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "flotilla.log is not a regular file"}),
     [](const ::testing::TestParamInfo<UnusualCase>& info) { return std::string(info.param.name); });
 
-// A missing settings file is no news: the defaults stand and nothing is said.
-class PlainFiles : public CoreTest {};
+// A plain settings file and a fresh log are no news: nothing is said.
+class PlainFiles : public CoreTest {
+    void SetUpFiles() override {
+        CoreTest::SetUpFiles();
+        WriteSettings();
+    }
+};
 
-TEST_F(PlainFiles, MissingSettingsAndFreshLogSayNothing) {
+TEST_F(PlainFiles, PlainSettingsAndFreshLogSayNothing) {
     OpenPage(false);
     EXPECT_TRUE(Rows().empty());
     EXPECT_TRUE(LogLines().empty());

@@ -60,6 +60,12 @@ struct Fillers {
 
 std::vector<std::string> Registered() { return {"Connected.", "Sending NICK and USER"}; }
 
+// What a failure's first report ends with: what the user can try.
+const std::string kTryEverything = "; check the server word in netMFD.ini, the network and the firewall.";
+const std::string kTryLookup = "; check the server word in netMFD.ini and the network.";
+// A refused nickname's first report adds that a new one takes a restart.
+const std::string kRestart = " netMFD.ini is read at start-up: restart the simulator after changing it.";
+
 TEST_F(Connection, RegistersWithNickAndUserAndShowsProgress) {
     ASSERT_TRUE(OpenAndAccept());
     EXPECT_EQ(server_.Received(0), "NICK pilot\nUSER Orbiteer X X FlotillaMFD\n");
@@ -90,19 +96,20 @@ TEST_F(Connection, RefusedConnectionIsReportedWithServerAndReason) {
     sim::OpenDisplay(0, 256, 220);
     EXPECT_FALSE(flotilla::connected);
     std::string reason = "127.0.0.1:" + std::to_string(server_.port()) + ": Connection refused";
-    EXPECT_EQ(RowTexts(), Concat(Opening(), {"connect() failed", reason}));
+    EXPECT_EQ(RowTexts(), Concat(Opening(), Concat({"connect() failed"}, WrappedPieces(reason + kTryEverything))));
     EXPECT_EQ(Title(), "kestrel's IRC - disconnected - pilot");
 }
 
 // An unreachable server for minutes must not wash chat and notes off the 21 console rows: an attempt that
-// fails exactly like the one before adds its reason line alone, and the next different outcome is shown
-// in full again.
+// fails exactly like the one before adds its reason line alone (without the advice), and the next different
+// outcome is shown in full again.
 TEST_F(Connection, RepeatedFailureCostsOneLinePerAttempt) {
     server_.CloseListener();
     AddShip("GL-01");
     sim::OpenDisplay(0, 256, 220);
     std::string reason = "127.0.0.1:" + std::to_string(server_.port()) + ": Connection refused";
-    std::vector<std::string> first = Concat(Opening(), {"connect() failed", reason});
+    std::vector<std::string> first =
+        Concat(Opening(), Concat({"connect() failed"}, WrappedPieces(reason + kTryEverything)));
     Run(30.5);  // reconnect checks at 10, 20 and 30 s
     EXPECT_EQ(RowTexts(), Concat(first, {reason, reason, reason}));
 
@@ -133,7 +140,7 @@ TEST_F(Connection, RefusedNicknameIsExplainedOncePerAttemptAndTriedAgainIn30s) {
     EXPECT_EQ(WrappedPieces(inUse), (std::vector<std::string>{"Nickname pilot is in use on the ",
                                                               "server; trying again in 30 s. ",
                                                               "Choose another in netMFD.ini if it ", "is not yours."}));
-    rows = Concat(rows, WrappedPieces(inUse));
+    rows = Concat(rows, WrappedPieces(inUse + kRestart));
     EXPECT_EQ(RowTexts(), rows);
     EXPECT_FALSE(flotilla::connected);
     EXPECT_EQ(Title(), "kestrel's IRC - disconnected - pilot");
@@ -156,7 +163,9 @@ TEST_F(Connection, RefusedNicknameIsExplainedOncePerAttemptAndTriedAgainIn30s) {
     ASSERT_TRUE(server_.Accept());
     server_.Send(":irc.test 001 pilot :Welcome\r\n");
     Run(0.2);
-    EXPECT_EQ(RowTexts(), Concat(rows, Concat(Opening(), Registered())));
+    std::vector<std::string> all = Concat(rows, Concat(Opening(), Registered()));
+    all.erase(all.begin(), all.end() - std::min<size_t>(all.size(), 21));  // the page's 21 newest rows
+    EXPECT_EQ(RowTexts(), all);
     EXPECT_EQ(Title(), "kestrel's IRC - connected - pilot");
 }
 
@@ -166,7 +175,7 @@ TEST_F(Connection, ErroneousNicknameIsExplainedWithTheServersReason) {
     Deliver(":irc.test 432 * pilot :Erroneous nickname\r\n");
     EXPECT_EQ(RowTexts(), Concat(rows, WrappedPieces("Nickname pilot is refused by the server (Erroneous "
                                                      "nickname); trying again in 30 s. Choose another in "
-                                                     "netMFD.ini.")));
+                                                     "netMFD.ini." + kRestart)));
     EXPECT_FALSE(flotilla::connected);
 }
 
@@ -210,7 +219,7 @@ TEST_F(UnknownServer, FailedNameLookupIsReported) {
     // A host name longer than a piece is cut where the console cuts; the reason then breaks at blanks.
     EXPECT_EQ(RowTexts(), Concat(Opening(), {"Name lookup failed.", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
                                               "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.i", "nvalid:6667: Name or service not ",
-                                              "known"}));
+                                              "known; check the server word in ", "netMFD.ini and the network."}));
 }
 
 TEST_F(Connection, SilentServerCostsAFewSecondsAtMost) {
@@ -225,7 +234,7 @@ TEST_F(Connection, SilentServerCostsAFewSecondsAtMost) {
     EXPECT_FALSE(flotilla::connected);
     EXPECT_EQ(RowTexts(), Concat(Opening(), Concat({"connect() failed"},
                                                     WrappedPieces("127.0.0.1:" + std::to_string(full.port()) +
-                                                                  ": Connection timed out"))));
+                                                                  ": Connection timed out" + kTryEverything))));
     EXPECT_LT(seconds, 6.0);
 }
 
@@ -283,7 +292,7 @@ TEST_F(Connection, ReconnectsEveryTenSecondsWhilePageIsOpenAndJoinsAgain) {
         return n;
     };
     EXPECT_EQ(count("connect() failed"), 1);
-    EXPECT_EQ(count("127.0.0.1:" + std::to_string(server_.port()) + ": Connection refused"), 3);
+    EXPECT_EQ(count("127.0.0.1:" + std::to_string(server_.port()) + ": Connection refused"), 2) << "the repeats";
 
     // No page, no attempt.
     sim::CloseDisplay(0);

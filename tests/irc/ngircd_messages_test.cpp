@@ -60,10 +60,10 @@ TEST_F(WrongPort, NamesTheServerAndTheSystemsReason) {
     EXPECT_FALSE(flotilla::connected);
     EXPECT_TRUE(ShowsRow("connect() failed", kWhite));
     std::string reason = "127.0.0.1:" + std::to_string(port_) + ": Connection refused";
-    EXPECT_TRUE(ShowsLine(reason));
+    EXPECT_TRUE(ShowsLine(reason + "; check the server word in netMFD.ini, the network and the firewall."));
     EXPECT_EQ(Title(), "kestrel's IRC - disconnected - pilot");
-    // The next attempts, every 10 s of host time, fail the same way: one line each.
-    ASSERT_TRUE(RunUntil([&] { return CountLogged(reason) == 3; }, 20));
+    // The next attempts, every 10 s of host time, fail the same way: one line each, the reason alone.
+    ASSERT_TRUE(RunUntil([&] { return CountLogged(reason) == 2; }, 20));
     EXPECT_EQ(CountLogged("connect() failed"), 1);
     EXPECT_EQ(CountLogged("Connecting..."), 1);
 }
@@ -78,7 +78,8 @@ TEST_F(UnknownHost, NamesTheHostAndTheSystemsReason) {
     Open();
     EXPECT_FALSE(flotilla::connected);
     EXPECT_TRUE(ShowsRow("Name lookup failed.", kWhite));
-    EXPECT_TRUE(ShowsLine("irc.flotilla.invalid:" + std::to_string(server_->port()) + ": Name or service not known"));
+    EXPECT_TRUE(ShowsLine("irc.flotilla.invalid:" + std::to_string(server_->port()) +
+                          ": Name or service not known; check the server word in netMFD.ini and the network."));
 }
 
 TEST_F(MessagesOnNgircd, NicknameInUseIsExplainedOncePerAttemptUntilItIsFree) {
@@ -89,7 +90,7 @@ TEST_F(MessagesOnNgircd, NicknameInUseIsExplainedOncePerAttemptUntilItIsFree) {
         "Nickname pilot is in use on the server; trying again in 30 s. Choose another in netMFD.ini if it is not yours.";
     const std::string firstPiece = WrappedPieces(inUse)[0];
     ASSERT_TRUE(RunUntil([&] { return CountLogged(firstPiece) == 1; }, 10)) << server_->Log();
-    EXPECT_TRUE(ShowsLine(inUse));
+    EXPECT_TRUE(ShowsLine(inUse + " netMFD.ini is read at start-up: restart the simulator after changing it."));
     EXPECT_EQ(Title(), "kestrel's IRC - disconnected - pilot") << "never \"connected\" under a refused nickname";
     EXPECT_FALSE(flotilla::connected);
 
