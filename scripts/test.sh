@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/test.sh — the whole test suite from a fresh machine: set-up and build, every test, the same tests
 # again built with AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target, then the
-# Windows checks: flotilla.dll for x86 and x64 with its import check, and the Windows tests under wine.
+# Windows checks: flotilla.dll for x86 and x64 with its import check, the release package
+# (dist/flotilla-<version>-windows.zip), and the Windows tests under wine, which install that package.
 # The crowd runs (label "scale": up to twenty hosts on one server) run in the optimised pass only: twenty
 # sanitised hosts at once would crowd out the rest of the suite on a small machine.
 # The Windows tests (label "windows") need the Windows builds and run in the last step.
@@ -26,7 +27,7 @@ if [[ -f scripts/fuzz.sh ]]; then
   bash scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
 fi
 
-echo "== Windows: flotilla.dll for x86 and x64, and its import check"
-bash scripts/windows.sh
+echo "== Windows: flotilla.dll for x86 and x64 with its import check, and the release package"
+bash scripts/package.sh
 echo "== Windows: platform tests, the test host and the mixed runs under wine"
 bash scripts/windows_test.sh

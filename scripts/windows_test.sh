@@ -5,7 +5,8 @@
 #   2. the test host Orbiter.exe (winhost/) built in the simulator's ABI like the DLL, and checked to export
 #      every name of the host's export list;
 #   3. the mixed runs (ctest label "windows"): the test host with flotilla.dll under wine and flotilla-host on
-#      Linux through ngircd on 127.0.0.1 (needs the Linux build in build/, or BUILD_DIR).
+#      Linux through ngircd on 127.0.0.1 (needs the Linux build in build/, or BUILD_DIR), and the release
+#      package (scripts/package.sh) installed into a simulator-like folder, joining ngircd.
 # For x86 and x64 (WINTEST_ARCHES). Every run has its own wine prefix under a temporary folder and stops its
 # own wine server at the end, whatever happens.
 set -euo pipefail
@@ -33,7 +34,7 @@ install_missing() {
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
-install_missing g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386
+install_missing g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 unzip
 win_install_missing
 
 # ---- builds ------------------------------------------------------------------------------------------------

@@ -48,8 +48,9 @@ public:
     void Do(const std::string& commands);
     // flotilla.log as bytes, and one console piece per line without the quotes and the line end.
     std::string LogBytes() const;
-    // Any file of the installation folder, as bytes.
+    // Any file of the installation folder, as bytes; written before Start, as a user would.
     std::string ReadFile(const std::string& relative) const { return dir_.Read(relative); }
+    void WriteFile(const std::string& relative, const std::string& bytes) const { dir_.Write(relative, bytes); }
     std::vector<std::string> Log() const;
     long WaitLog(const std::string& text, size_t from = 0, int timeoutMs = 20000) const;
     std::vector<e2e::VesselState> State(int timeoutMs = 10000);
