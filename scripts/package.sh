@@ -38,11 +38,12 @@ trap 'rm -rf "$stage"' EXIT
 crlf() { sed -e 's/\r$//' -e 's/$/\r/'; }
 
 # The README's install section ("## Install on Windows" up to the next "## " heading) as plain text: no
-# Markdown marks, links as their text, the page's picture as its file name.
+# Markdown marks, code blocks indented, links as their text, the page's picture as a note.
 install_text() {
-  awk '/^## Install on Windows/ {on = 1} on && /^## / && !/^## Install on Windows/ {exit} on {print}' README.md |
-    sed -E -e 's/^!\[([^]]*)\]\(([^)]*)\)/(Picture: \1, docs\/page.png in the sources.)/' \
-           -e 's/\[([^]]*)\]\([^)]*\)/\1/g' -e 's/`//g' -e 's/\*\*//g' -e 's/^#+ //' -e 's/^```.*$//'
+  awk '/^## Install on Windows/ {on = 1} on && /^## / && !/^## Install on Windows/ {exit}
+       on && /^```/ {code = !code; next} on {print (code ? "    " : "") $0}' README.md |
+    sed -E -e 's/^!\[([^]]*)\]\(([^)]*)\)/(A picture in the sources, docs\/page.png: \1.)/' \
+           -e 's/\[([^]]*)\]\([^)]*\)/\1/g' -e 's/`//g' -e 's/\*\*//g' -e 's/^#+ //'
 }
 
 mkdir -p "$stage/x86" "$stage/x64"
