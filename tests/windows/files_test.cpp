@@ -77,12 +77,43 @@ void ReadsSettingsSavedOnWindows() {
     }
 }
 
+// What start-up said, with the line breaks put in at blanks turned back into blanks.
+std::string StartLine() {
+    std::string line = startLine;
+    for (char& c : line)
+        if (c == '\n') c = ' ';
+    return line;
+}
+
+// The values stand, and the first page names the Windows folder and what to do.
 void MissingSettingsLeaveTheValuesAsTheyAre() {
     snprintf(nickname, sizeof nickname, "Kestrel");
     snprintf(serverHost, sizeof serverHost, "irc.example.net");
+    startLine[0] = 0;
     ReadSettings();
     CHECK_EQ_STR(nickname, "Kestrel");
     CHECK_EQ_STR(serverHost, "irc.example.net");
+    std::string line = StartLine();
+    if (line.rfind("no netMFD.ini in ", 0) != 0 || line.find(":\\") == std::string::npos ||
+        line.find(": flying as Kestrel on irc.example.net:6667; write one (see INSTALL.txt) and restart") ==
+            std::string::npos)
+        Fail(__FILE__, __LINE__, "said " + wintest::Visible(line));
+}
+
+// Notepad saves "netMFD.ini.txt" while Explorer shows "netMFD.ini": the page names the real file. A name
+// that differs only in letter case is the file itself on Windows.
+void NearSettingsNamesAreNamed() {
+    wintest::WriteFile("netMFD.ini.txt", "Kestrel 0 0 CLIENT\r\n");
+    startLine[0] = 0;
+    ReadSettings();
+    CHECK_EQ_STR(StartLine(), "found netMFD.ini.txt: rename it to netMFD.ini and restart");
+
+    snprintf(nickname, sizeof nickname, "StupidUser");
+    wintest::WriteFile("NETMFD.INI", "Kestrel 0 0 CLIENT\r\n");
+    startLine[0] = 0;
+    ReadSettings();
+    CHECK_EQ_STR(nickname, "Kestrel");
+    CHECK_EQ_STR(startLine, "");
 }
 
 }  // namespace
@@ -92,7 +123,8 @@ extern const wintest::Case kFileCases[] = {
     {"files: the log starts when missing", LogStartsWhenMissing},
     {"files: a folder in the log's place loses the pieces, and is said", LogThatCannotBeOpenedLosesPiecesSilently},
     {"files: reads settings saved on Windows", ReadsSettingsSavedOnWindows},
-    {"files: a missing settings file changes nothing", MissingSettingsLeaveTheValuesAsTheyAre},
+    {"files: a missing settings file changes nothing, and is said", MissingSettingsLeaveTheValuesAsTheyAre},
+    {"files: a settings file of a near name is named", NearSettingsNamesAreNamed},
     {"files: a folder in the settings file's place is left alone, and said", SettingsThatAreNotAFileAreLeftAlone},
 };
 extern const int kFileCaseCount = sizeof kFileCases / sizeof kFileCases[0];
