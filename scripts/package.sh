@@ -19,10 +19,10 @@ while (($#)); do
   esac
 done
 
-if ! command -v zip >/dev/null; then
-  if [[ $(id -u) -ne 0 ]]; then echo "zip is missing (run as root to install it)" >&2; exit 1; fi
-  echo "Installing: zip"
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq zip >/dev/null
+if ! command -v zip >/dev/null || ! command -v unzip >/dev/null; then
+  if [[ $(id -u) -ne 0 ]]; then echo "zip or unzip is missing (run as root to install them)" >&2; exit 1; fi
+  echo "Installing: zip unzip"
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq zip unzip >/dev/null
 fi
 
 FLOTILLA_VERSION=$(flotilla_version)
@@ -61,10 +61,7 @@ if ! grep -q "netMFD.ini" "$stage/INSTALL.txt"; then
 fi
 (cd "$stage" && sha256sum x86/flotilla.dll x64/flotilla.dll netMFD.ini INSTALL.txt >SHA256SUMS)
 
-# The same sources give the same zip: every entry dated at the last commit, in a fixed order, without extra
-# attributes.
-stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
-find "$stage" -exec touch -d "@$stamp" {} +
+# In a fixed order, without extra file attributes.
 rm -f "$out/$name.zip"
 (cd "$stage" && TZ=UTC zip -q -X -D "$out/$name.zip" INSTALL.txt SHA256SUMS netMFD.ini x64/flotilla.dll x86/flotilla.dll)
 echo "packaged $out/$name.zip ($(stat -c %s "$out/$name.zip") bytes):"
