@@ -154,16 +154,18 @@ INSTANTIATE_TEST_SUITE_P(
 // gets none. The longest frame is printed (a figure, not a test: bench/ measures).
 TEST_F(HostilePeers, FourHundredSendersGetAtMostTwentyCopies) {
     size_t mark = LogLines().size();
+    // Twenty texts a frame, about what one socket read holds.
     double worstMs = 0.0;
+    auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < 400; ++i) {
             std::string sender = "crowd" + std::to_string(i);
             flotilla::HandleTelemetry(Abs(Plus(kHome, {0, 1000.0 + i, 0})).c_str(), sender.c_str());
             if (i % 20 == 19) {
-                auto start = std::chrono::steady_clock::now();
                 sim::Frame();
                 std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
                 worstMs = std::max(worstMs, took.count());
+                start = std::chrono::steady_clock::now();
             }
         }
     }
