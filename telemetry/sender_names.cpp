@@ -20,12 +20,17 @@ bool DockedTo(VESSEL* tracked, OBJHANDLE vessel) {
     return false;
 }
 
+// The vessel's own handle, as its name finds it (the module imports no handle getter of VESSEL).
+bool Is(OBJHANDLE vessel, VESSEL* v) {
+    const char* name = v ? v->GetName() : nullptr;
+    return name && oapiGetVesselByName(name) == vessel;
+}
+
 // The host finds vessels by name without regard to letter case, and so does this test.
 bool NamesOwnVessel(const char* sender, VESSEL* tracked) {
     OBJHANDLE vessel = oapiGetVesselByName(sender);
     if (!vessel || IsCopyWeMade(sender)) return false;
-    VESSEL* focus = oapiGetFocusInterface();
-    return vessel == tracked->GetHandle() || (focus && vessel == focus->GetHandle()) || DockedTo(tracked, vessel);
+    return Is(vessel, tracked) || Is(vessel, oapiGetFocusInterface()) || DockedTo(tracked, vessel);
 }
 
 }  // namespace
