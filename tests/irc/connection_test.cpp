@@ -204,6 +204,21 @@ TEST_F(Connection, AcceptedVariantIsKeptForTheRun) {
     EXPECT_TRUE(server_.WaitFor("NICK pilot_\nUSER Orbiteer X X FlotillaMFD\n"));
 }
 
+// A server whose nickname limit the variant passes refuses it as erroneous: that variant is named, and the next
+// attempt begins with the nickname again.
+TEST_F(Connection, VariantRefusedAsErroneousIsNamedAndTheNicknameRestored) {
+    ASSERT_TRUE(OpenAndAccept());
+    Deliver(":irc.test 433 * pilot :Nickname already in use\r\n");
+    ASSERT_TRUE(server_.WaitFor("NICK pilot_\n"));
+    std::vector<std::string> rows = RowTexts();
+    Deliver(":irc.test 432 * pilot_ :Erroneous nickname\r\n");
+    EXPECT_EQ(RowTexts(), Concat(rows, WrappedPieces("Nickname pilot_ is refused by the server (Erroneous "
+                                                     "nickname); trying again in 30 s. Choose another in "
+                                                     "netMFD.ini.")));
+    EXPECT_FALSE(flotilla::connected);
+    EXPECT_EQ(flotilla::nickname, std::string("pilot"));
+}
+
 TEST_F(Connection, ErroneousNicknameIsExplainedWithTheServersReason) {
     ASSERT_TRUE(OpenAndAccept());
     std::vector<std::string> rows = RowTexts();
