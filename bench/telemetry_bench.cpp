@@ -2,7 +2,9 @@
 // and class resolution on a large configuration tree against the literal walk of the whole tree.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "bench/bench_support.h"
@@ -56,6 +58,39 @@ void BM_HandleTelemetryRelative(benchmark::State& state) {
     benchsupport::Unload();
 }
 BENCHMARK(BM_HandleTelemetryRelative);
+
+// 400 nicknames sending their state twice, twenty texts and a frame at a time (about one socket read a frame):
+// the longest of those frames and the copies in the host at the end (at most 20).
+void BM_CrowdOf400Senders(benchmark::State& state) {
+    double worstMs = 0.0;
+    size_t copies = 0;
+    for (auto _ : state) {
+        LoadAsAlice(1);
+        sim::SetMotion(false);
+        auto start = std::chrono::steady_clock::now();
+        char text[300];
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 400; ++i) {
+                std::string sender = "crowd" + std::to_string(i);
+                snprintf(text, sizeof text,
+                         "!Earth 6771000.000000 %d.000000 0.000000 0.000000 7668.000000 0.000000 0.000000 0.000000 "
+                         "0.000000 0.100000 0.200000 0.300000 123456 deltaglider Ship :DeltaGlider [ABS]",
+                         1000 + i);
+                flotilla::HandleTelemetry(text, sender.c_str());
+                if (i % 20 != 19) continue;
+                sim::Frame();
+                auto now = std::chrono::steady_clock::now();
+                worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(now - start).count());
+                start = now;
+            }
+        }
+        copies = sim::VesselNames().size() - 1;
+        benchsupport::Unload();
+    }
+    state.counters["worst_frame_ms"] = worstMs;
+    state.counters["copies"] = static_cast<double>(copies);
+}
+BENCHMARK(BM_CrowdOf400Senders)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 200 vessels, 20 of them remote copies around Earth (one 9 km away), the rest local; a relative send.
 void BM_SendTelemetry200Vessels(benchmark::State& state) {

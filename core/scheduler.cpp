@@ -79,6 +79,7 @@ void ReconnectCheck() {
 void RunFrame() {
     if (forceUpdate) forceUpdateStamp = oapiGetSysTime();
     SendWaitingPoll();
+    CatchUpAfterSkipWindow();
     // connected is tested once: a step that drops the connection does not stop the later steps.
     if (connected) ConnectedSteps();
     ReconnectCheck();

@@ -11,6 +11,7 @@
 #include "irc/line.h"
 #include "irc/line_buffer.h"
 #include "irc/messages.h"
+#include "irc/nick_variant.h"
 #include "irc/pacing.h"
 #include "platform/net.h"
 
@@ -182,6 +183,7 @@ void ResetIrc() {
     ResetLineBuffer(incoming);
     ResetPacing();
     ResetAttempts();
+    ResetNickVariant();
     registered = false;
 }
 

@@ -53,6 +53,25 @@ const char* TakeText(const char* l) {
     return mark ? mark + 2 : nullptr;
 }
 
+bool TakeTarget(const char* l, const char* command, char target[kNameStore]) {
+    target[0] = '\0';
+    const char* p = l;
+    if (p[0] == ':') {
+        p = strchr(p, ' ');
+        if (!p) return false;
+    }
+    while (*p == ' ') ++p;
+    size_t n = strlen(command);
+    if (strncmp(p, command, n) != 0 || p[n] != ' ') return false;
+    p += n;
+    while (*p == ' ') ++p;
+    int k = 0;
+    for (; *p && !IsWhiteSpace(*p) && k < kNameStore - 1; ++p) target[k++] = *p;
+    target[k] = '\0';
+    // A target cut at 31 characters is not the one the line names.
+    return k > 0 && (!*p || IsWhiteSpace(*p));
+}
+
 bool IsNumeric(const char* l, const char* code) {
     if (l[0] != ':') return false;
     const char* space = strchr(l, ' ');

@@ -24,6 +24,9 @@ void TakeChannel(const char* l, char channel[kNameStore]);
 // The text: the trailing parameter, everything after the first " :" behind the prefix (when the line has one),
 // or null when there is none.
 const char* TakeText(const char* l);
+// The target of a command: for ":prefix PRIVMSG #chan :text" and command "PRIVMSG", "#chan". False when the
+// line's command is another, or its target is missing or longer than 31 characters.
+bool TakeTarget(const char* l, const char* command, char target[kNameStore]);
 // True when the line comes from a server numeric reply with the given three-digit code
 // (":server 433 ...").
 bool IsNumeric(const char* l, const char* code);

@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "irc/pacing.h"
+#include "telemetry/state_limits.h"
 
 namespace flotilla {
 namespace {
@@ -74,11 +75,6 @@ bool ReadVectors(Reader& r, StateVectors& v) {
 }
 
 // |v| <= limit, without squaring numbers so large that the square overflows.
-bool Within(const VECTOR3& v, double limit) {
-    if (fabs(v.x) > limit || fabs(v.y) > limit || fabs(v.z) > limit) return false;
-    return v.x * v.x + v.y * v.y + v.z * v.z <= limit * limit;
-}
-
 void Empty(char* out, int size) {
     if (size > 0) out[0] = 0;
 }
@@ -105,7 +101,8 @@ bool ParseStateMessage(const char* text, StateMessage& m) {
     Reader r(body);
     int firstCapacity = m.relative ? kReferenceFieldLength : kBodyFieldLength;
     if (!r.Token(m.first, firstCapacity) || !ReadVectors(r, m.vectors) || !r.Integer(m.stamp)) return false;
-    if (!Within(m.vectors.position, kMaxPosition) || !Within(m.vectors.velocity, kMaxSpeed)) return false;
+    const StateVectors& v = m.vectors;
+    if (!WithinReceivedLimits(v.position, v.velocity, v.angularVelocity, v.orientation)) return false;
     if (!tagged && !withColon) return r.Token(m.className, kClassNameLength);  // the token after the stamp
 
     if (!r.Token(m.placeholder, kPlaceholderLength) || !r.Token(m.vesselName, kVesselNameLength)) return false;

@@ -19,11 +19,6 @@ constexpr int kBodyNameSize = 49;          // the sender's store for the referen
 
 constexpr const char* kClassPlaceholder = "deltaglider";
 
-// Largest accepted magnitudes of a received position (far beyond the planets) and velocity. A copy placed
-// further out could never be measured again, so each of its sender's messages would force a send from us.
-constexpr double kMaxPosition = 1e13;  // m
-constexpr double kMaxSpeed = 1e6;      // m/s
-
 // The four numbers vectors of a state message, in the order they travel.
 struct StateVectors {
     VECTOR3 position;
@@ -47,7 +42,8 @@ struct StateMessage {
 
 // Reads a state message, text beginning with '!' or '?'. Rejects it whole (false) when the template chosen by
 // its content does not read completely, a number is not finite, a token is longer than its capacity, or the
-// position or velocity (differences, in a relative message) is longer than kMaxPosition or kMaxSpeed.
+// vectors are beyond the limits of telemetry/limits.h (position and velocity being differences in a relative
+// message).
 bool ParseStateMessage(const char* text, StateMessage& message);
 
 // Reads an undock notice, text beginning with '<': the name is all that is used; false without one or when

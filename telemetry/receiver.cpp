@@ -5,8 +5,12 @@
 #include <string.h>
 
 #include "core/state.h"
+#include "telemetry/copies.h"
 #include "telemetry/format.h"
+#include "telemetry/held_states.h"
 #include "telemetry/internal.h"
+#include "telemetry/sender_names.h"
+#include "telemetry/state_limits.h"
 #include "telemetry/telemetry.h"
 
 namespace flotilla {
@@ -19,8 +23,6 @@ constexpr double kKilometres = 0.001;
 // The sender whose next absolute state message is applied in any case; empty when none.
 char forceAbsoluteNick[kNameLength + 1];
 
-bool Finite(const VECTOR3& v) { return isfinite(v.x) && isfinite(v.y) && isfinite(v.z); }
-
 bool Same(const char* a, const char* b) { return a && b && strcmp(a, b) == 0; }
 
 VESSEL* VesselNamed(const char* name) {
@@ -28,16 +30,11 @@ VESSEL* VesselNamed(const char* name) {
     return h ? oapiGetVesselInterface(h) : nullptr;
 }
 
-// A peer must not delete the user's own vessel by taking its name as a nickname.
-bool NamesOwnVessel(const char* sender, VESSEL* tracked) {
-    if (IsRemoteVessel(sender)) return false;
-    VESSEL* focus = oapiGetFocusInterface();
-    return Same(sender, tracked->GetName()) || (focus && Same(sender, focus->GetName()));
-}
-
 void Undock(const char* text, const char* sender) {
     char name[kUndockNameLength + 1];
     if (!ParseUndockNotice(text, name) || strcmp(name, nickname) != 0) return;
+    // Only a copy of ours is released: a peer named like a station docked to us must not undock us from it.
+    if (!IsCopyWeMade(sender)) return;
     OBJHANDLE copy = oapiGetVesselByName(sender);
     VESSEL* tracked = TrackedVessel();
     if (!copy || !tracked) return;
@@ -133,6 +130,7 @@ void ApplyRelative(const StateMessage& m, const char* sender, char* className, c
 void HandleState(const char* text, const char* sender, VESSELSTATUS& ws) {
     static StateMessage m;  // large; the host calls on one thread only
     if (!ParseStateMessage(text, m)) return;  // damaged or oversized: nothing changes
+    if (!CopyAllowed(sender)) return;
     ws.position = m.vectors.position;
     ws.velocity = m.vectors.velocity;
     ws.angularVelocity = m.vectors.angularVelocity;
@@ -142,17 +140,21 @@ void HandleState(const char* text, const char* sender, VESSELSTATUS& ws) {
 
     if (SkipWindowOpen() && !IsFirstContact(sender)) {
         Say(kOlive, "Skipping telem from %s", sender);
+        HoldState(sender, text);
         return;
     }
+    DropHeldStates(sender);
     // Reference test: a relative message names its reference first; a badly placed one is not used.
     bool useReference = m.relative || m.hasReferenceTag;
     const char* reference = m.relative ? m.first : m.tagName;
     if (useReference && (!IsRemoteVessel(reference) || GetPositionError(reference) > kReferenceLimit))
         useReference = false;
+    if (m.relative && !UsableReference(m.first, sender)) return;
+    if (useReference && !UsableReference(reference, sender)) useReference = false;
 
     PlaceInFrame(m, ws);
-    // Differences added to a far reference can leave a double's range: such a state is no place.
-    if (!Finite(ws.position) || !Finite(ws.velocity)) return;
+    // Differences added to a far reference can walk a copy out of any limit: such a state is no place.
+    if (!WithinPlacedLimits(ws)) return;
     char className[kClassNameLength + 1];
     memcpy(className, m.className, sizeof className);
     ReplaceStaleCopy(sender, className, ws);
@@ -206,7 +208,7 @@ void HandleTelemetry(const char* text, const char* sender) {
     tracked->GetStatus(ws);
     // The local user's own record lets relative messages measured from our vessel pass the reference test.
     if (!IsRemoteVessel(nickname)) AddRemoteVessel(nickname, nullptr, ws);
-    if (NamesOwnVessel(sender, tracked)) return;
+    if (!SenderMayHaveCopy(sender, tracked)) return;
 
     switch (text[0]) {
     case '<':

@@ -7,6 +7,7 @@
 
 #include "core/state.h"
 #include "telemetry/class_resolve.h"
+#include "telemetry/copies.h"
 #include "telemetry/format.h"
 #include "telemetry/internal.h"
 #include "telemetry/telemetry.h"
@@ -48,7 +49,8 @@ bool CreateRemoteCopy(const char* name, char* className, const VESSELSTATUS& sta
     char asked[kClassNameLength + 1];
     snprintf(asked, sizeof asked, "%s", className);
     ResolveVesselClass(className);
-    if (oapiCreateVessel(name, className, state)) {
+    if (OBJHANDLE made = oapiCreateVessel(name, className, state)) {
+        NoteCopyMade(name, made);
         if (RemoteVessel* r = Find(name)) r->refusalShown = false;  // a later refusal is news again
         return true;
     }

@@ -29,6 +29,9 @@ bool SkipWindowOpen();
 void RequestGlobalUpdate();
 // Sends a waiting poll request once the skip window has closed; the scheduler calls it every frame.
 void SendWaitingPoll();
+// Every frame: once the skip window has closed, applies the states held while it was open, then answers polls
+// owed since the last forced update a poll raised.
+void CatchUpAfterSkipWindow();
 void SendUndockNotice(const char* name);
 void CheckDocking();
 

@@ -82,6 +82,7 @@ void RaiseForceUpdate(const char* reason) {
 void RequestGlobalUpdate() { fakes::Note("RequestGlobalUpdate"); }
 bool SkipWindowOpen() { return false; }
 void SendWaitingPoll() {}  // every frame: not noted
+void CatchUpAfterSkipWindow() {}  // every frame: not noted
 void SendUndockNotice(const char*) {}
 void CheckDocking() { fakes::Note("CheckDocking"); }
 bool IsRemoteVessel(const char*) { return false; }

@@ -1,11 +1,14 @@
 // tests/hostprog/snapshot_test.cpp — pictures of the page: --snapshot at the end of a run and the snapshot
-// command, read back from the PNG files and checked pixel by pixel.
+// command, read back from the PNG files and compared pixel by pixel with the picture of the texts and places
+// the page must show, drawn here with the same fonts; nothing depends on which fonts are installed.
 #include <cairo.h>
 
 #include <cstdint>
 #include <map>
 
 #include "host_fixture.h"
+#include "hostprog/snapshot.h"
+#include "platform/surface.h"
 
 namespace hosttest {
 namespace {
@@ -57,12 +60,33 @@ struct Picture {
     }
 };
 
-// A run drawn with its top at y lights pixels from y down to at most a row and a bit below (descenders).
+// The lit pixels of a colour: their middle row lies within the row band [top, top + rowHeight), whatever the
+// font installed draws them with.
 void ExpectInRow(const Picture& p, uint32_t colour, int top, int rowHeight, const char* what) {
     auto [first, last] = p.RowsOf(colour);
-    EXPECT_GE(first, top) << what;
-    EXPECT_LT(last, top + rowHeight + rowHeight / 3) << what;
-    EXPECT_GE(first, 0) << what << " is not drawn";
+    ASSERT_GE(first, 0) << what << " is not drawn";
+    double middle = (first + last) / 2.0;
+    EXPECT_GE(middle, top) << what;
+    EXPECT_LT(middle, top + rowHeight) << what;
+}
+
+// The picture a page must give: drawn in this process from the texts and places given, with the fonts of
+// this machine, as the host draws them. Comparing a snapshot with it checks what the page says and where,
+// independent of which fonts are installed.
+Picture Expected(const std::string& path, unsigned width, unsigned height, const std::string& title,
+                 const std::vector<TextRun>& runs) {
+    Surface page;
+    page.title = title;
+    page.runs = runs;
+    std::string error;
+    EXPECT_TRUE(hostprog::WritePagePng(page, width, height, path, error)) << error;
+    return Picture(path);
+}
+
+// What the stand-in page draws (GDI colours are 0x00BBGGRR).
+std::vector<TextRun> FakeRuns() {
+    return {{0x0000FF, 1, 10, "red row"}, {0x0000FF, 1, 20, ""}, {0xFF0000, 1, 30, "blue row"},
+            {0x00FF80, 1, 40, "two\nlines"}};
 }
 
 class SnapshotTest : public HostTest {
@@ -81,6 +105,14 @@ TEST_F(SnapshotTest, EndOfRunPictureHasTheTitleAndEachRunInItsColourAndPlace) {
     Picture p(PathOf("out.png"));
     ASSERT_EQ(p.width, 256);
     ASSERT_EQ(p.height, 220);
+    EXPECT_EQ(p.pixels, Expected(PathOf("expected.png"), 256, 220, "fake page", FakeRuns()).pixels);
+    std::vector<TextRun> moved = FakeRuns();
+    moved[2].y = 50;
+    EXPECT_NE(p.pixels, Expected(PathOf("moved.png"), 256, 220, "fake page", moved).pixels) << "a run moved shows";
+    std::vector<TextRun> changed = FakeRuns();
+    changed[0].text = "red rOw";
+    EXPECT_NE(p.pixels, Expected(PathOf("changed.png"), 256, 220, "fake page", changed).pixels) << "a letter shows";
+
     // Crisp text: nothing but the background and the page's own colours.
     std::map<uint32_t, int> h = p.Histogram();
     std::vector<uint32_t> colours;
@@ -91,17 +123,17 @@ TEST_F(SnapshotTest, EndOfRunPictureHasTheTitleAndEachRunInItsColourAndPlace) {
     ExpectInRow(p, kRed, 10, 10, "red row");
     ExpectInRow(p, kBlue, 30, 10, "blue row");
     ExpectInRow(p, kLime, 40, 10, "two lines");
-    EXPECT_EQ(p.At(0, 15), kBlack) << "text starts at its x of 1";
-    EXPECT_EQ(p.At(255, 219), kBlack);
 }
 
 TEST_F(SnapshotTest, CommandWritesThePageAtThatMomentInTheDisplaySize) {
     ProcessResult r = RunFake({"--size", "320x200", "--script", "-"}, "snapshot a.png\nsnapshot b.png 0\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    Picture expected = Expected(PathOf("expected.png"), 320, 200, "fake page", FakeRuns());
     for (const char* name : {"a.png", "b.png"}) {
         Picture p(PathOf(name));
         EXPECT_EQ(p.width, 320) << name;
         EXPECT_EQ(p.height, 200) << name;
+        EXPECT_EQ(p.pixels, expected.pixels) << name;
         ExpectInRow(p, kRed, 10, 9, name);  // rows of 200 / 22 pixels
     }
 }
@@ -116,16 +148,24 @@ TEST_F(SnapshotTest, RealPageShowsTheSwitchedLineInYellowInItsRow) {
     ASSERT_GE(page.size(), 2u) << r.out;
     EXPECT_EQ(page[0], "kestrel's IRC - disconnected - Ace");
     ASSERT_EQ(page.back(), "#FFFF00 Switched to GL-01") << r.out;
-    // Fewer than 20 pieces: slot 0 is empty and the k-th row shown is slot k, drawn at y = 10 + 10 k.
+    // Fewer than 20 pieces: slot 0 is empty and the k-th row shown is slot k, drawn at x 1, y = 10 + 10 k.
     int slot = static_cast<int>(page.size()) - 1;
     ASSERT_LT(slot, 20);
+    std::vector<TextRun> rows;
+    for (int k = 1; k <= slot; ++k) {
+        const std::string& line = page[static_cast<size_t>(k)];  // "#RRGGBB text"
+        ASSERT_GT(line.size(), 8u) << line;
+        uint32_t rgb = static_cast<uint32_t>(std::stoul(line.substr(1, 6), nullptr, 16));
+        COLORREF gdi = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16);
+        rows.push_back({gdi, 1, 10 + 10 * k, line.substr(8)});
+    }
 
     Picture before(PathOf("before.png")), after(PathOf("after.png")), end(PathOf("end.png"));
     ASSERT_EQ(after.width, 256);
     ASSERT_EQ(after.height, 220);
+    EXPECT_EQ(after.pixels, Expected(PathOf("expected.png"), 256, 220, page[0], rows).pixels);
     EXPECT_EQ(before.RowsOf(kYellow).first, -1) << "no yellow before the key";
     ExpectInRow(after, kYellow, 10 + 10 * slot, 10, "Switched to");
-    EXPECT_GT(after.CountIn(kWhite, 0, 10), 50) << "the title";
     EXPECT_EQ(after.pixels, end.pixels) << "--snapshot at the end shows the same page";
 }
 

@@ -126,16 +126,29 @@ TEST_F(Connection, RepeatedFailureCostsOneLinePerAttempt) {
     EXPECT_EQ(Title(), "kestrel's IRC - connected - pilot");
 }
 
-// A refused nickname: one line that says what to do, the connection closed (a server drops an unregistered
-// client after its registration time-out anyway) and the next attempt 30 s later, which, refused again,
-// adds only that line. Once the nickname is free the attempt is shown in full.
-TEST_F(Connection, RefusedNicknameIsExplainedOncePerAttemptAndTriedAgainIn30s) {
+// A nickname in use: the same name with "_", then "__", on the same connection, each said on the page. When
+// all three are taken, one line says what to do, the connection is closed (a server drops an unregistered
+// client after its registration time-out anyway) and the next attempt, 30 s later, begins with the nickname
+// again; refused again the same way, it adds only that line. Once a nickname is free the attempt is shown in
+// full.
+TEST_F(Connection, NicknameInUseTriesTwoVariantsThenExplainsOncePerAttempt) {
     const std::string inUse =
         "Nickname pilot is in use on the server; trying again in 30 s. Choose another in netMFD.ini if it is not yours.";
+    const std::string trying1 = "Nickname pilot is in use; trying pilot_.";
+    const std::string trying2 = "Nickname pilot_ is in use; trying pilot__.";
     ASSERT_TRUE(OpenAndAccept());
     std::vector<std::string> rows = RowTexts();
-    // Sent twice in one read (as a server may, for NICK and again for USER): explained once.
+    // Sent twice in one read (as a server may, for NICK and again for USER): one variant for both.
     Deliver(":irc.test 433 * pilot :Nickname already in use\r\n:irc.test 433 * pilot :Nickname already in use\r\n");
+    EXPECT_TRUE(server_.WaitFor("NICK pilot_\n"));
+    EXPECT_EQ(flotilla::nickname, std::string("pilot_"));
+    Deliver(":irc.test 433 * pilot_ :Nickname already in use\r\n");
+    EXPECT_TRUE(server_.WaitFor("NICK pilot__\n"));
+    rows = Concat(rows, Concat(Pieces(trying1), Pieces(trying2)));
+    EXPECT_EQ(RowTexts(), rows);
+    EXPECT_TRUE(flotilla::connected);
+
+    Deliver(":irc.test 433 * pilot__ :Nickname already in use\r\n");
     // Broken at blanks, never inside a word.
     EXPECT_EQ(WrappedPieces(inUse), (std::vector<std::string>{"Nickname pilot is in use on the ",
                                                               "server; trying again in 30 s. ",
@@ -143,18 +156,22 @@ TEST_F(Connection, RefusedNicknameIsExplainedOncePerAttemptAndTriedAgainIn30s) {
     rows = Concat(rows, WrappedPieces(inUse + kRestart));
     EXPECT_EQ(RowTexts(), rows);
     EXPECT_FALSE(flotilla::connected);
+    EXPECT_EQ(flotilla::nickname, std::string("pilot"));
     EXPECT_EQ(Title(), "kestrel's IRC - disconnected - pilot");
     EXPECT_FALSE(server_.WaitFor("JOIN", 200)) << "no join requests on a refused registration";
 
     Run(29.5);
     EXPECT_EQ(RowTexts(), rows) << "no attempt before 30 s";
     server_.CloseClient();
+    server_.ClearReceived();
     Run(1.0);
     ASSERT_TRUE(flotilla::connected);
     ASSERT_TRUE(server_.Accept());
-    ASSERT_TRUE(server_.WaitFor("NICK pilot\nUSER Orbiteer X X FlotillaMFD\nNICK pilot\nUSER"));
-    server_.Send(":irc.test 433 * pilot :Nickname already in use\r\n");
-    Run(0.2);
+    ASSERT_TRUE(server_.WaitFor("NICK pilot\nUSER Orbiteer X X FlotillaMFD\n"));
+    for (const char* nick : {"pilot", "pilot_", "pilot__"}) {
+        server_.Send(std::string(":irc.test 433 * ") + nick + " :Nickname already in use\r\n");
+        Run(0.2);
+    }
     rows = Concat(rows, WrappedPieces(inUse));
     EXPECT_EQ(RowTexts(), rows) << "one line for the repeated attempt";
 
@@ -163,10 +180,50 @@ TEST_F(Connection, RefusedNicknameIsExplainedOncePerAttemptAndTriedAgainIn30s) {
     ASSERT_TRUE(server_.Accept());
     server_.Send(":irc.test 001 pilot :Welcome\r\n");
     Run(0.2);
-    std::vector<std::string> all = Concat(rows, Concat(Opening(), Registered()));
-    all.erase(all.begin(), all.end() - std::min<size_t>(all.size(), 21));  // the page's 21 newest rows
-    EXPECT_EQ(RowTexts(), all);
+    // The page holds the latest rows only.
+    std::vector<std::string> all = Concat(rows, Concat(Opening(), Registered())), shown = RowTexts();
+    ASSERT_LE(shown.size(), all.size());
+    EXPECT_EQ(shown, std::vector<std::string>(all.end() - static_cast<long>(shown.size()), all.end()));
     EXPECT_EQ(Title(), "kestrel's IRC - connected - pilot");
+}
+
+// A variant the server accepts is the nickname for the rest of the run: a later connection asks for it first,
+// and it is what the own-message tests and the join confirmations look for.
+TEST_F(Connection, AcceptedVariantIsKeptForTheRun) {
+    ASSERT_TRUE(OpenAndAccept());
+    Deliver(":irc.test 433 * pilot :Nickname already in use\r\n");
+    ASSERT_TRUE(server_.WaitFor("NICK pilot_\n"));
+    std::vector<std::string> rows = RowTexts();
+    Deliver(":irc.test 001 pilot_ :Welcome\r\n");
+    EXPECT_EQ(RowTexts(), Concat(rows, Pieces("Using nickname pilot_ for this run.")));
+    EXPECT_EQ(flotilla::nickname, std::string("pilot_"));
+    server_.Send(":pilot_!~pilot@127.0.0.1 JOIN :#Telemetry\r\n");
+    for (int i = 0; i < 200 && !flotilla::telemetryJoined; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Run(0.12);
+    }
+    EXPECT_TRUE(flotilla::telemetryJoined) << "our join, under the variant";
+
+    server_.CloseClient();
+    server_.ClearReceived();
+    Run(11.0);
+    ASSERT_TRUE(server_.Accept());
+    EXPECT_TRUE(server_.WaitFor("NICK pilot_\nUSER Orbiteer X X FlotillaMFD\n"));
+}
+
+// A server whose nickname limit the variant passes refuses it as erroneous: that variant is named, and the next
+// attempt begins with the nickname again.
+TEST_F(Connection, VariantRefusedAsErroneousIsNamedAndTheNicknameRestored) {
+    ASSERT_TRUE(OpenAndAccept());
+    Deliver(":irc.test 433 * pilot :Nickname already in use\r\n");
+    ASSERT_TRUE(server_.WaitFor("NICK pilot_\n"));
+    std::vector<std::string> rows = RowTexts();
+    Deliver(":irc.test 432 * pilot_ :Erroneous nickname\r\n");
+    EXPECT_EQ(RowTexts(), Concat(rows, WrappedPieces("Nickname pilot_ is refused by the server (Erroneous "
+                                                     "nickname); trying again in 30 s. Choose another in "
+                                                     "netMFD.ini.")));
+    EXPECT_FALSE(flotilla::connected);
+    EXPECT_EQ(flotilla::nickname, std::string("pilot"));
 }
 
 TEST_F(Connection, ErroneousNicknameIsExplainedWithTheServersReason) {

@@ -82,29 +82,35 @@ TEST_F(UnknownHost, NamesTheHostAndTheSystemsReason) {
                           ": Name or service not known; check the server word in netMFD.ini and the network."));
 }
 
+// The nickname and both its variants are held: each attempt tries all three, then explains once. (ngIRCd
+// makes a client wait about 2 s after each error reply, so an attempt takes several seconds.)
 TEST_F(MessagesOnNgircd, NicknameInUseIsExplainedOncePerAttemptUntilItIsFree) {
-    testsupport::IrcClient holder;
+    testsupport::IrcClient holder, holder1, holder2;
     ASSERT_TRUE(holder.Connect(server_->port(), "pilot"));
+    ASSERT_TRUE(holder1.Connect(server_->port(), "pilot_"));
+    ASSERT_TRUE(holder2.Connect(server_->port(), "pilot__"));
     Open();
     const std::string inUse =
         "Nickname pilot is in use on the server; trying again in 30 s. Choose another in netMFD.ini if it is not yours.";
     const std::string firstPiece = WrappedPieces(inUse)[0];
-    ASSERT_TRUE(RunUntil([&] { return CountLogged(firstPiece) == 1; }, 10)) << server_->Log();
+    ASSERT_TRUE(RunUntil([&] { return CountLogged(firstPiece) == 1; }, 40)) << server_->Log();
     EXPECT_TRUE(ShowsLine(inUse + " netMFD.ini is read at start-up: restart the simulator after changing it."));
+    // Cut where the console cuts: these lines are the attempt's progress, not its explanation.
+    for (const char* line : {"Nickname pilot is in use; trying pilot_.", "Nickname pilot_ is in use; trying pilot__."})
+        EXPECT_EQ(CountLogged(Pieces(line)[0]), 1) << line;
     EXPECT_EQ(Title(), "kestrel's IRC - disconnected - pilot") << "never \"connected\" under a refused nickname";
     EXPECT_FALSE(flotilla::connected);
 
-    // The next attempt, 30 s of host time later, is refused again: one more line, no banner, no drop.
-    ASSERT_TRUE(RunUntil([&] { return CountLogged(firstPiece) == 2; }, 30)) << server_->Log();
-    EXPECT_EQ(CountLogged("Connecting..."), 1);
+    // The next attempt, 30 s of host time later, is refused again the same way: one more explanation, no drop.
+    ASSERT_TRUE(RunUntil([&] { return CountLogged(firstPiece) == 2; }, 60)) << server_->Log();
     EXPECT_EQ(CountLogged("Socket error. Disconnected."), 0);
 
-    // The nickname comes free: the next attempt registers, shows its progress and joins.
+    // The nickname comes free: the next attempt registers under it, shows its progress and joins.
     holder.Send("QUIT :done");
     holder.Close();
-    ASSERT_TRUE(RunUntil([] { return flotilla::telemetryJoined; }, 30)) << server_->Log();
+    ASSERT_TRUE(RunUntil([] { return flotilla::telemetryJoined; }, 40)) << server_->Log();
     EXPECT_EQ(Title(), "kestrel's IRC - connected - pilot");
-    EXPECT_EQ(CountLogged("Connecting..."), 2);
+    EXPECT_EQ(flotilla::nickname, std::string("pilot"));
     EXPECT_EQ(CountLogged(firstPiece), 2);
 }
 

@@ -535,7 +535,10 @@ TEST_F(ReceiverTest, APeerCannotTakeTheUserVesselsByItsName) {
         flotilla::HandleTelemetry(Rel("alice", {1, 2, 3}).c_str(), sender);
         flotilla::HandleTelemetry("*POLL", sender);
         EXPECT_TRUE(EventsSince(events).empty()) << sender;
-        EXPECT_TRUE(RowsSince(mark).empty()) << sender;
+        // Said once, however many texts the sender sends.
+        std::string said;
+        for (const Row& r : RowsSince(mark)) said += r.text;
+        EXPECT_EQ(said, std::string("No copy of ") + sender + ": named like a vessel of ours");
         EXPECT_FALSE(flotilla::IsRemoteVessel(sender));
     }
     EXPECT_NE(oapiGetVesselByName("AliceShip"), nullptr);
