@@ -221,7 +221,7 @@ TEST_F(Connection, VariantRefusedAsErroneousIsNamedAndTheNicknameRestored) {
     Deliver(":irc.test 432 * pilot_ :Erroneous nickname\r\n");
     EXPECT_EQ(RowTexts(), Concat(rows, WrappedPieces("Nickname pilot_ is refused by the server (Erroneous "
                                                      "nickname); trying again in 30 s. Choose another in "
-                                                     "netMFD.ini.")));
+                                                     "netMFD.ini." + kRestart)));
     EXPECT_FALSE(flotilla::connected);
     EXPECT_EQ(flotilla::nickname, std::string("pilot"));
 }
