@@ -1,4 +1,6 @@
 // telemetry/reset.cpp — start values of the telemetry tables, set at module start.
+#include "telemetry/advance.h"
+#include "telemetry/greeting.h"
 #include "telemetry/internal.h"
 #include "telemetry/telemetry.h"
 
@@ -10,6 +12,8 @@ void ResetTelemetry() {
     ResetPoll();
     ResetReceiver();
     ResetPollLimit();
+    ResetAdvance();
+    ResetGreeting();
 }
 
 }  // namespace flotilla

@@ -1,0 +1,78 @@
+// telemetry/greeting.cpp — everyone in view at once, without a key: our state and one poll when we join the
+// telemetry channel, and our state for a newcomer that stays silent.
+//
+// A newcomer of this release sends its state as it joins: to everyone already there it is a first contact,
+// which they answer with one forced send, and its poll joins that same forced update; so each of them sends
+// once. Its poll also reaches users who know it already (a rejoin) and earlier releases whose skip window
+// would drop the first contact. A newcomer of an earlier release sends nothing; after a short silence we send
+// our state, which it takes as a first contact and answers.
+#include <stdio.h>
+#include <string.h>
+
+#include "core/state.h"
+#include "telemetry/greeting.h"
+#include "telemetry/telemetry.h"
+
+namespace flotilla {
+namespace {
+
+constexpr double kSilence = 2.0;  // s: a newcomer of this release speaks well within it
+constexpr int kNewcomers = 20;
+
+struct Newcomer {
+    bool used;
+    char nick[kNameLength + 1];
+    double joined;  // host time of its JOIN
+};
+Newcomer newcomers[kNewcomers];
+
+Newcomer* Find(const char* nick) {
+    for (Newcomer& n : newcomers)
+        if (n.used && strcmp(n.nick, nick) == 0) return &n;
+    return nullptr;
+}
+
+}  // namespace
+
+void ResetGreeting() {
+    for (Newcomer& n : newcomers) n = Newcomer{};
+}
+
+void GreetChannel() {
+    SendTelemetry();
+    RequestGlobalUpdate();
+}
+
+void PeerJoined(const char* nick) {
+    if (!nick || !nick[0]) return;
+    Newcomer* slot = Find(nick);
+    for (int i = 0; !slot && i < kNewcomers; ++i)
+        if (!newcomers[i].used) slot = &newcomers[i];
+    if (!slot) {  // twenty newcomers at once: the earliest gives way
+        slot = &newcomers[0];
+        for (Newcomer& n : newcomers)
+            if (n.joined < slot->joined) slot = &n;
+    }
+    slot->used = true;
+    snprintf(slot->nick, sizeof slot->nick, "%s", nick);
+    slot->joined = oapiGetSysTime();
+}
+
+void PeerSpoke(const char* nick) {
+    if (Newcomer* n = nick ? Find(nick) : nullptr) n->used = false;
+}
+
+void GreetSilentNewcomers() {
+    double now = oapiGetSysTime();
+    bool greet = false;
+    for (Newcomer& n : newcomers) {
+        // A clock that went back (a new session) ends the wait too.
+        if (!n.used || (now <= n.joined + kSilence && now >= n.joined)) continue;
+        n.used = false;
+        greet = true;
+    }
+    // One forced send for all of them; served like any other, so it never adds a send of its own to one due.
+    if (greet && telemetryJoined) RaiseForceUpdate("greeting newcomer");
+}
+
+}  // namespace flotilla
