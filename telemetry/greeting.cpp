@@ -2,10 +2,13 @@
 // telemetry channel, and our state for a newcomer that stays silent.
 //
 // A newcomer of this release sends its state as it joins: to everyone already there it is a first contact,
-// which they answer with one forced send, and its poll joins that same forced update; so each of them sends
-// once. Its poll also reaches users who know it already (a rejoin) and earlier releases whose skip window
-// would drop the first contact. A newcomer of an earlier release sends nothing; after a short silence we send
-// our state, which it takes as a first contact and answers.
+// which they answer with one forced send, so each of them sends once. A user who comes back after leaving is
+// answered the same way (the others freed its record when it left), and users who all join again at once (the
+// server came back) take each other's states as they come. No poll goes with it: each answer to a poll opens
+// the answerer's skip window, in which the states of everyone else who joins at the same moment would be
+// dropped, and it would use up the ten seconds in which the others take no second poll from us, so that the
+// poll key did nothing just after joining. A newcomer of an earlier release sends nothing; after a short
+// silence we send our state, which it takes as a first contact and answers.
 #include <stdio.h>
 #include <string.h>
 
@@ -38,10 +41,7 @@ void ResetGreeting() {
     for (Newcomer& n : newcomers) n = Newcomer{};
 }
 
-void GreetChannel() {
-    SendTelemetry();
-    RequestGlobalUpdate();
-}
+void GreetChannel() { SendTelemetry(); }
 
 void PeerJoined(const char* nick) {
     if (!nick || !nick[0]) return;

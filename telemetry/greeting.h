@@ -4,7 +4,7 @@
 
 namespace flotilla {
 
-// Our join is confirmed: our state goes out at once and every user already there is asked once for theirs.
+// Our join is confirmed: our state goes out at once; every user already there answers it.
 void GreetChannel();
 // A peer has joined the telemetry channel. A peer of this release announces itself at once; one that stays
 // silent (an earlier release) gets our state after a short wait, so that it sees us and answers.

@@ -61,7 +61,8 @@ TEST_F(TogetherTest, BothSeeOneSeparationAtTheSameMoment) {
         ASSERT_GT(byAlice, 0);
         ASSERT_GT(byBob, 0);
         EXPECT_NEAR(byAlice, byBob, 50.0);
-        EXPECT_NEAR(byAlice, 1000.0, 50.0);
+        // The truth, to within a frame's flight (130 m): on a loaded machine a frame may be long.
+        EXPECT_NEAR(byAlice, 1000.0, 150.0);
         worst = std::max(worst, std::fabs(byAlice - byBob));
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
     }

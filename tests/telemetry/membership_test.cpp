@@ -25,8 +25,9 @@ protected:
     size_t Vessels() { return oapiGetVesselCount(); }
 };
 
-// Our join confirmed: our state goes out at once and one poll asks the others for theirs; no key is needed.
-TEST_F(MembershipTest, OurJoinSendsOurStateAndOnePoll) {
+// Our join confirmed: our state goes out at once, which the others answer as a first contact; no key is needed,
+// and no poll goes out (it would use up the others' allowance for our poll key).
+TEST_F(MembershipTest, OurJoinSendsOurStateAtOnce) {
     OpenPage();
     sim::Advance(2.0);
     server_.ClearReceived();
@@ -34,7 +35,7 @@ TEST_F(MembershipTest, OurJoinSendsOurStateAndOnePoll) {
     for (int i = 0; i < 100 && !flotilla::telemetryJoined; ++i) sim::Advance(0.12);
     ASSERT_TRUE(flotilla::telemetryJoined);
     EXPECT_EQ(WireWith("PRIVMSG #telemetry :!Earth ", 1).size(), 1u);
-    EXPECT_EQ(WireWith("PRIVMSG #TELEMETRY :*POLL\n", 1).size(), 1u);
+    EXPECT_TRUE(WireWith("*POLL").empty());
     // The server's echo of the same join again adds nothing.
     server_.ClearReceived();
     Hear(":alice!alice@127.0.0.1 JOIN :#Telemetry");

@@ -36,10 +36,9 @@ protected:
 };
 
 TEST_F(PollKeyTest, WithoutAForcedUpdateTheRequestGoesOutAtOnce) {
-    size_t shown = ShownRequests();  // the join's own request
     Press();
     EXPECT_EQ(PollsOnWire(1), 1u);
-    EXPECT_EQ(ShownRequests(), shown + 1);
+    EXPECT_EQ(ShownRequests(), 1u);
 }
 
 // Answers that arrive while our own forced update is pending, or within 3 s after it was served, are skipped:
