@@ -71,8 +71,10 @@ void GreetSilentNewcomers() {
         n.used = false;
         greet = true;
     }
-    // One forced send for all of them; served like any other, so it never adds a send of its own to one due.
-    if (greet && telemetryJoined) RaiseForceUpdate("greeting newcomer");
+    // One send for all of them, a plain one: a forced update would open our skip window, and a member who
+    // never speaks (a chat client) would then cost us the states that arrive meanwhile. Too soon after our
+    // last send, it waits as any send does.
+    if (greet && telemetryJoined) SendTelemetry();
 }
 
 }  // namespace flotilla

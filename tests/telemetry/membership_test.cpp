@@ -62,8 +62,9 @@ TEST_F(MembershipTest, SilentNewcomerIsGreetedOnceAndASpeakingOneIsNot) {
     EXPECT_EQ(WireWith("PRIVMSG #telemetry :!Earth ", 1).size(), 1u);
     std::vector<Row> rows = RowsSince(mark);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows.front().text, "Forceupdate: greeting newcomer");
+    EXPECT_EQ(rows.front().text, "Sent: Earth < alice") << "a plain send, no forced update (no skip window)";
     EXPECT_EQ(rows.front().colour, kWhite);
+    EXPECT_FALSE(flotilla::SkipWindowOpen());
     server_.ClearReceived();
     Settle();
     EXPECT_TRUE(WireWith("PRIVMSG #telemetry :").empty()) << "greeted once";
