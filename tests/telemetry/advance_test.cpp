@@ -4,6 +4,7 @@
 #include <regex>
 #include <thread>
 
+#include "irc/irc.h"
 #include "platform/clock.h"
 #include "telemetry/advance.h"
 #include "telemetry/sender.h"
@@ -133,6 +134,34 @@ TEST_F(AdvanceTest, ImplausibleStampPlacesTheStateAsSent) {
         EXPECT_LT(Len(Minus(StateOf("bob").position, OnOrbit(-0.01))), 1e-3) << age;
         Settle();
     }
+}
+
+// bob's clock disagrees with ours (his stamp is ten minutes off): half the round trip of our last ping to him
+// stands in for the age of his state.
+TEST_F(AdvanceTest, ClocksThatDisagreeFallBackOnHalfThePingRoundTrip) {
+    flotilla::NotePeerRoundTrip("bob", 0.8);
+    flotilla::HandleTelemetry(AbsAt(OnOrbit(-0.01), AlongOrbit(-0.01), StampAged(600000)).c_str(), "bob");
+    EXPECT_LT(Len(Minus(StateOf("bob").position, OnOrbit(-0.01 + 0.4 * kRate))), 1e-3);
+    Settle();
+    flotilla::ForgetPeerRoundTrip("bob");
+    flotilla::HandleTelemetry(AbsAt(OnOrbit(-0.02), AlongOrbit(-0.02), StampAged(600000)).c_str(), "bob");
+    EXPECT_LT(Len(Minus(StateOf("bob").position, OnOrbit(-0.02))), 1e-3) << "no round trip known: as it came";
+}
+
+// The round trip is measured by the peer ping: from our CTCP PING to bob until his answer comes back.
+TEST_F(AdvanceTest, PingAnswerMeasuresTheRoundTrip) {
+    flotilla::HandleTelemetry(AbsAt(OnOrbit(-0.01), AlongOrbit(-0.01), StampAged(0)).c_str(), "bob");
+    Settle();
+    server_.ClearReceived();
+    flotilla::PingPeers();
+    ASSERT_EQ(WireWith("PRIVMSG bob :\x01PING ", 1).size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    server_.Send(":bob!b@h NOTICE alice :\x01PING 1\x01\r\n");
+    sim::Advance(0.3);
+    flotilla::HandleTelemetry(AbsAt(OnOrbit(-0.01), AlongOrbit(-0.01), StampAged(600000)).c_str(), "bob");
+    double along = Len(Minus(StateOf("bob").position, OnOrbit(-0.01))) / kSpeed;  // seconds flown on
+    EXPECT_GT(along, 0.2) << "half of at least 0.4 s";
+    EXPECT_LT(along, 0.5);
 }
 
 // bob's relative message: 5 km behind alice along the orbit, two seconds ago. Placed against alice's vessel as it
