@@ -8,6 +8,7 @@
 #include "irc/irc.h"
 #include "mfd/console.h"
 #include "mfd/flotilla_mfd.h"
+#include "telemetry/advance.h"
 #include "telemetry/telemetry.h"
 
 namespace flotilla {
@@ -72,11 +73,14 @@ DLLCLBK void opcDLLExit(HINSTANCE) {
 }
 
 // A host calls one of the two each frame, never both.
-DLLCLBK void opcPreStep(double, double, double) {
+DLLCLBK void opcPreStep(double, double simdt, double) {
     try {
+        // The states stand at the frame's start until the host's step after this call.
+        flotilla::FrameBegins(simdt);
         flotilla::RunFrame();
     } catch (...) {
     }
+    flotilla::FrameEnds();
 }
 
 DLLCLBK void opcTimestep(double simt, double simdt, double mjd) { opcPreStep(simt, simdt, mjd); }

@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "irc/irc.h"
 #include "mfd/flotilla_mfd.h"
+#include "telemetry/greeting.h"
 #include "telemetry/telemetry.h"
 
 // Timers compare host times that are often exactly equal; x87 arithmetic, with its extra precision, decides
@@ -80,6 +81,7 @@ void RunFrame() {
     if (forceUpdate) forceUpdateStamp = oapiGetSysTime();
     SendWaitingPoll();
     CatchUpAfterSkipWindow();
+    GreetSilentNewcomers();
     // connected is tested once: a step that drops the connection does not stop the later steps.
     if (connected) ConnectedSteps();
     ReconnectCheck();

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 
 #include "hostprog/text_util.h"
 #include "sim/sim.h"
@@ -35,12 +36,41 @@ double OwnerPeriod(int gaps, double longestGap) {
     return gaps >= kGapsToJudge && longestGap <= kLongestServerGap ? kServerPeriod : kClientPeriod;
 }
 
+// The module's console lines are its log's lines, each a quoted piece: "\"bob left (Quit: bye)\"".
+void SessionWatch::ReadLog() {
+    std::ifstream in("flotilla.log", std::ios::binary);
+    if (!in) return;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < logRead_) {  // emptied (the module loaded again): read it from the start
+        logRead_ = 0;
+        logPartial_.clear();
+    }
+    if (size == logRead_) return;
+    in.seekg(logRead_);
+    std::string chunk(static_cast<size_t>(size - logRead_), '\0');
+    in.read(&chunk[0], static_cast<std::streamsize>(chunk.size()));
+    chunk.resize(static_cast<size_t>(in.gcount()));
+    logRead_ += static_cast<std::streamoff>(chunk.size());
+    logPartial_ += chunk;
+    size_t start = 0;
+    for (size_t nl; (nl = logPartial_.find('\n', start)) != std::string::npos; start = nl + 1) {
+        std::string line = logPartial_.substr(start, nl - start);
+        size_t mark = line.find(" left (");
+        if (line.size() > 1 && line[0] == '"' && mark != std::string::npos && mark > 1)
+            left_[line.substr(1, mark - 1)] = true;
+    }
+    logPartial_.erase(0, start);
+}
+
 void SessionWatch::Update(double now) {
+    ReadLog();
     const std::vector<std::string>& events = sim::Events();
     if (events.size() < seen_) seen_ = 0;  // the host dropped old records: read what is left again
     for (; seen_ < events.size(); ++seen_) {
         std::vector<std::string> w = SplitWords(events[seen_]);
         if (w.size() < 2 || (w[0] != "create" && w[0] != "state")) continue;
+        left_.erase(w[1]);  // placed again: its owner is back
         auto found = copies_.find(w[1]);
         if (found == copies_.end()) {
             copies_[w[1]].last = now;
@@ -77,6 +107,7 @@ std::vector<SessionRow> SessionWatch::Rows(const RemoteCopies& remote, double no
         row.age = std::max(0.0, now - last);
         row.period = found != copies_.end() ? OwnerPeriod(found->second.gaps, found->second.longestGap) : kClientPeriod;
         row.stale = row.age > 2 * row.period;
+        row.left = left_.count(row.nick) != 0;
         rows.push_back(row);
     }
     return rows;
@@ -93,8 +124,9 @@ std::vector<PanelLine> SessionLines(const std::vector<SessionRow>& rows) {
         std::snprintf(buf, sizeof buf, "%-10.10s %-13.13s %11s", r.nick.c_str(), r.cls.c_str(), dist.c_str());
         lines.push_back({buf, r.stale, false});
         std::string age = "  placed " + Age(r.age) + " ago";
-        if (r.stale) age += " - STALE";
-        lines.push_back({age, r.stale, false});
+        if (r.left) age = "  LEFT - placed " + Age(r.age) + " ago";
+        else if (r.stale) age += " - STALE";
+        lines.push_back({age, r.stale || r.left, false});
     }
     return lines;
 }

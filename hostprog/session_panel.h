@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <ios>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct SessionRow {
     double age = 0;           // s since the host last placed the copy (made it or set its state)
     double period = 0;        // the owner's send period, as the placements show it
     bool stale = false;       // not placed for more than two of those periods
+    bool left = false;        // its owner left the session (the module said so); the copy stays
 };
 
 // An owner sends every 60 s in client mode and every 20 s in server mode, and more often while thrusting
@@ -26,11 +28,12 @@ struct SessionRow {
 // three gaps have been seen and none was longer than 25 s, else 60 s.
 double OwnerPeriod(int gaps, double longestGap);
 
-// Follows the host's records of the module's placements: "create NAME CLASS" and "state NAME".
+// Follows the host's records of the module's placements, "create NAME CLASS" and "state NAME", and the
+// module's log (flotilla.log in the working directory) for users who left: "NAME left (...)".
 class SessionWatch {
 public:
-    // Reads the records made since the last call; now (the host clock) stands for the time they were made,
-    // so call it often (the view does at every redraw).
+    // Reads the records and log lines made since the last call; now (the host clock) stands for the time they
+    // were made, so call it often (the view does at every redraw).
     void Update(double now);
     // Every remote copy that exists, in the host's order, seen from the focus vessel.
     std::vector<SessionRow> Rows(const RemoteCopies& remote, double now) const;
@@ -41,8 +44,14 @@ private:
         double longestGap = 0;
         int gaps = 0;
     };
+    // Reads the log's lines added since the last call.
+    void ReadLog();
+
     std::map<std::string, Placements> copies_;
+    std::map<std::string, bool> left_;  // by copy name: its owner left and has not placed it since
     size_t seen_ = 0;
+    std::streamoff logRead_ = 0;
+    std::string logPartial_;
 };
 
 struct PanelLine {

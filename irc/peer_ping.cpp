@@ -7,6 +7,7 @@
 #include "irc/messages.h"
 #include "irc/pacing.h"
 #include "platform/clock.h"
+#include "telemetry/advance.h"
 #include "telemetry/telemetry.h"
 
 namespace flotilla {
@@ -30,7 +31,10 @@ bool NextPeerPing(char* out, int size) {
     while (nextRecord < kRemoteVessels) {
         const char* name = RemoteVesselName(nextRecord++);
         if (!name || strcmp(name, nickname) == 0) continue;
-        if (FormatPeerPing(out, size, name, static_cast<long>(WallClockMs() / 1000))) return true;
+        if (FormatPeerPing(out, size, name, static_cast<long>(WallClockMs() / 1000))) {
+            PingSent(name);  // its answer measures the delay to this peer
+            return true;
+        }
     }
     return false;
 }

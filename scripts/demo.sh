@@ -49,10 +49,10 @@ wait_for_line() {
 wingman_commands() {
   local userlog=$1 vessel=$2
   echo "wait-log Joined #TELEMETRY 3600"
-  # Its first send must find you in the channel: wait for your join (your log), then send at once.
+  # No key is needed to meet: your module sends your state as you join, and the wingman's answers it. Two
+  # sends a few seconds on, after your module has taken that answer: the copy is seen to move with its orbit.
   wait_for_line "$userlog" "Joined #TELEMETRY" 60 || true
-  echo "key 6"
-  # A second send a few seconds on: the copy is seen to move with its orbit.
+  sleep 5; echo "key 6"
   sleep 5; echo "key 6"
   # Then it holds station exactly 5 km behind you and fires nothing (a burn would move it off the orbit you
   # both share for good). Its module sends its state every 60 s and answers your polls by itself. Each state
@@ -219,7 +219,9 @@ orbit_point() {
   awk -v behind="$1" 'BEGIN {
     mu = 3.986004418e14; r = 6771000.0; v = sqrt(mu / r)
     a = -2 * atan2(behind / 2, sqrt(r * r - behind * behind / 4));
-    printf "%.6f %.6f %.6f %.6f\n", r * cos(a), r * sin(a), -v * sin(a), v * cos(a) }'
+    # Every digit counts: placed by UTC, the state is flown on from 1970, and a velocity cut to micrometres per
+    # second would move the vessel by kilometres along its orbit.
+    printf "%.17g %.17g %.17g %.17g\n", r * cos(a), r * sin(a), -v * sin(a), v * cos(a) }'
 }
 
 prepare_user() {  # DIR NICK VESSEL BEHIND

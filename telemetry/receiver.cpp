@@ -5,8 +5,10 @@
 #include <string.h>
 
 #include "core/state.h"
+#include "telemetry/advance.h"
 #include "telemetry/copies.h"
 #include "telemetry/format.h"
+#include "telemetry/greeting.h"
 #include "telemetry/held_states.h"
 #include "telemetry/internal.h"
 #include "telemetry/sender_names.h"
@@ -46,18 +48,18 @@ void Undock(const char* text, const char* sender) {
     }
 }
 
-// Puts the working state into the frame of the message: a body, or the local copy of the reference vessel.
-void PlaceInFrame(const StateMessage& m, VESSELSTATUS& ws) {
+// Puts the working state into the frame of the message: a body, or the local copy of the reference vessel,
+// whose state is left in rs; false when a relative message has no reference vessel here.
+bool PlaceInFrame(const StateMessage& m, VESSELSTATUS& ws, VESSELSTATUS& rs) {
     if (!m.relative) {
         ws.referenceBody = oapiGetObjectByName(m.first);
-        return;
+        return true;
     }
     VESSEL* reference = Same(m.first, nickname) ? TrackedVessel() : VesselNamed(m.first);
     if (!reference) {
         ws.referenceBody = oapiGetObjectByName("Sun");
-        return;
+        return false;
     }
-    VESSELSTATUS rs;
     reference->GetStatus(rs);
     ws.referenceBody = rs.referenceBody;
     ws.position.x += rs.position.x;
@@ -66,6 +68,7 @@ void PlaceInFrame(const StateMessage& m, VESSELSTATUS& ws) {
     ws.velocity.x += rs.velocity.x;
     ws.velocity.y += rs.velocity.y;
     ws.velocity.z += rs.velocity.z;
+    return true;
 }
 
 // A sender without a record and without a vessel of its name: the first state message we see from it. It is
@@ -130,7 +133,10 @@ void ApplyRelative(const StateMessage& m, const char* sender, char* className, c
 void HandleState(const char* text, const char* sender, VESSELSTATUS& ws) {
     static StateMessage m;  // large; the host calls on one thread only
     if (!ParseStateMessage(text, m)) return;  // damaged or oversized: nothing changes
+    PeerSpoke(sender);
     if (!CopyAllowed(sender)) return;
+    // A user who left and came back is recorded again; its copy is moved at once, like a first contact's.
+    bool returning = ReclaimLeftCopy(sender);
     ws.position = m.vectors.position;
     ws.velocity = m.vectors.velocity;
     ws.angularVelocity = m.vectors.angularVelocity;
@@ -138,7 +144,7 @@ void HandleState(const char* text, const char* sender, VESSELSTATUS& ws) {
     ws.fuelLevel = ws.mainEngineLevel = ws.hoverEngineLevel = 0.0;
     ws.landingPort = ws.flightStatus = 0;
 
-    if (SkipWindowOpen() && !IsFirstContact(sender)) {
+    if (SkipWindowOpen() && !returning && !IsFirstContact(sender)) {
         Say(kOlive, "Skipping telem from %s", sender);
         HoldState(sender, text);
         return;
@@ -152,7 +158,8 @@ void HandleState(const char* text, const char* sender, VESSELSTATUS& ws) {
     if (m.relative && !UsableReference(m.first, sender)) return;
     if (useReference && !UsableReference(reference, sender)) useReference = false;
 
-    PlaceInFrame(m, ws);
+    VESSELSTATUS rs;
+    if (PlaceInFrame(m, ws, rs)) AdvanceByAge(m.stamp, sender, ws, m.relative ? &rs : nullptr);
     // Differences added to a far reference can walk a copy out of any limit: such a state is no place.
     if (!WithinPlacedLimits(ws)) return;
     char className[kClassNameLength + 1];
@@ -164,7 +171,7 @@ void HandleState(const char* text, const char* sender, VESSELSTATUS& ws) {
         SetPositionError(sender, d);
         Say(kDarkRed, "%.5s position error: %2.2lfkm", sender, d * kKilometres);
     }
-    if (!IsRemoteVessel(sender) || GetPositionError(sender) > kLossLimit)
+    if (returning || !IsRemoteVessel(sender) || GetPositionError(sender) > kLossLimit)
         snprintf(forceAbsoluteNick, sizeof forceAbsoluteNick, "%s", sender);
     bool forced = Same(forceAbsoluteNick, sender);
     if (forced && m.relative) {

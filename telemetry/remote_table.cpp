@@ -1,7 +1,9 @@
 // telemetry/remote_table.cpp — remoteVessels: the remote users whose vessels this module mirrors.
 //
-// Records are taken in index order and never released. A name has at most one record: a peer whose copy the
-// host will not create would otherwise take a new record with each of its messages until the table is full.
+// Records are taken in index order. A name has at most one record: a peer whose copy the host will not create
+// would otherwise take a new record with each of its messages until the table is full. A user who leaves the
+// channel gives up its record, which keeps the name while no one else needs it: the user who comes back under
+// that name finds its copy again.
 #include <stdio.h>
 #include <string.h>
 
@@ -17,6 +19,7 @@ namespace {
 
 struct RemoteVessel {
     bool active;
+    bool left;          // not in use: its user left, and the copy named here stays in the scene
     bool refusalShown;  // the host's refusal to create this copy is on the console already
     char name[kNameLength + 1];
     double positionError;  // metres; -1.0 when measured while no such vessel existed
@@ -31,11 +34,28 @@ RemoteVessel* Find(const char* name) {
     return nullptr;
 }
 
+RemoteVessel* FindLeft(const char* name) {
+    for (RemoteVessel& r : remoteVessels)
+        if (r.left && strcmp(r.name, name) == 0) return &r;
+    return nullptr;
+}
+
+// The record a new name takes: its own left one, else one never used, else the first that a user left.
+RemoteVessel* FreeRecord(const char* name) {
+    if (RemoteVessel* r = FindLeft(name)) return r;
+    for (RemoteVessel& r : remoteVessels)
+        if (!r.active && !r.left) return &r;
+    for (RemoteVessel& r : remoteVessels)
+        if (r.left) return &r;
+    return nullptr;
+}
+
 }  // namespace
 
 void ResetRemoteTable() {
     for (RemoteVessel& r : remoteVessels) {
         r.active = false;
+        r.left = false;
         r.refusalShown = false;
         r.name[0] = 0;
         r.positionError = 0.0;
@@ -72,14 +92,14 @@ bool AddRemoteVessel(const char* name, char* className, const VESSELSTATUS& stat
     if (!name) return false;
     // Recorded before the copy is made, so that a refusal is said once and the record remembers it.
     if (!Find(name)) {
-        for (RemoteVessel& r : remoteVessels) {
-            if (r.active) continue;
-            r.active = true;
-            r.refusalShown = false;
-            snprintf(r.name, sizeof r.name, "%s", name);
-            break;
-        }
         // A full table records nothing; the copy is still made.
+        if (RemoteVessel* r = FreeRecord(name)) {
+            r->active = true;
+            r->left = false;
+            r->refusalShown = false;
+            r->positionError = 0.0;
+            snprintf(r->name, sizeof r->name, "%s", name);
+        }
     }
     return className ? CreateRemoteCopy(name, className, state) : true;
 }
@@ -92,6 +112,25 @@ double GetPositionError(const char* name) {
     const RemoteVessel* r = Find(name);
     return r ? r->positionError : -1.0;
 }
+
+void ReleaseRemoteVessel(const char* name) {
+    RemoteVessel* r = Find(name);
+    if (!r) return;
+    r->active = false;
+    r->left = true;
+}
+
+bool ReclaimLeftCopy(const char* name) {
+    RemoteVessel* r = name ? FindLeft(name) : nullptr;
+    if (!r || Find(name)) return false;
+    r->left = false;
+    if (!oapiGetVesselByName(name)) return false;  // the copy is gone: a first contact like any other
+    r->active = true;
+    r->refusalShown = false;
+    return true;
+}
+
+bool HasLeft(const char* name) { return name && FindLeft(name) != nullptr; }
 
 const char* RemoteVesselName(int index) {
     if (index < 0 || index >= kRemoteVessels || !remoteVessels[index].active) return nullptr;

@@ -1,6 +1,8 @@
 // telemetry/reset.cpp — start values of the telemetry tables, set at module start.
 #include "telemetry/copies.h"
 #include "telemetry/held_states.h"
+#include "telemetry/advance.h"
+#include "telemetry/greeting.h"
 #include "telemetry/internal.h"
 #include "telemetry/telemetry.h"
 
@@ -14,6 +16,8 @@ void ResetTelemetry() {
     ResetPollLimit();
     ResetCopies();
     ResetHeldStates();
+    ResetAdvance();
+    ResetGreeting();
 }
 
 }  // namespace flotilla

@@ -7,7 +7,7 @@
 
 #include "core/state.h"
 #include "irc/irc.h"
-#include "platform/clock.h"
+#include "telemetry/advance.h"
 #include "telemetry/format.h"
 #include "telemetry/telemetry.h"
 
@@ -117,7 +117,9 @@ void SendTelemetry() {
     char cls[kClassNameLength + 1], ownName[kVesselNameLength + 1];
     snprintf(cls, sizeof cls, "%s", tracked->GetClassNameA() ? tracked->GetClassNameA() : "");
     snprintf(ownName, sizeof ownName, "%s", NameOf(tracked));
-    int stamp = SendStamp(WallClockMs());
+    // The moment the state describes, not the moment of sending: a key pressed between frames sends the last
+    // frame's state.
+    int stamp = SendStamp(StateMomentMs());
 
     double distance = 0.0;
     OBJHANDLE reference = NearestCopy(NameOf(tracked), own, distance);

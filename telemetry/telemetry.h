@@ -46,6 +46,14 @@ bool AddRemoteVessel(const char* name, char* className, const VESSELSTATUS& stat
 bool CreateRemoteCopy(const char* name, char* className, const VESSELSTATUS& state);
 void SetPositionError(const char* name, double metres);
 double GetPositionError(const char* name);
+// The user called name left the channel: its record is freed, its copy stays. The name is kept while no new
+// user needs the record.
+void ReleaseRemoteVessel(const char* name);
+// name left and now speaks again: recorded again, and true when its copy is still in the scene (to be moved,
+// not made anew).
+bool ReclaimLeftCopy(const char* name);
+// name left and has not come back.
+bool HasLeft(const char* name);
 // Walking the table in index order: the name of record index, or null when it is not in use.
 constexpr int kRemoteVessels = 20;
 const char* RemoteVesselName(int index);

@@ -7,6 +7,8 @@
 #include "core/state.h"
 #include "irc/irc.h"
 #include "mfd/flotilla_mfd.h"
+#include "telemetry/advance.h"
+#include "telemetry/greeting.h"
 #include "telemetry/telemetry.h"
 
 namespace fakes {
@@ -83,6 +85,9 @@ void RequestGlobalUpdate() { fakes::Note("RequestGlobalUpdate"); }
 bool SkipWindowOpen() { return false; }
 void SendWaitingPoll() {}  // every frame: not noted
 void CatchUpAfterSkipWindow() {}  // every frame: not noted
+void GreetSilentNewcomers() {}  // every frame: not noted
+void FrameBegins(double) {}
+void FrameEnds() {}
 void SendUndockNotice(const char*) {}
 void CheckDocking() { fakes::Note("CheckDocking"); }
 bool IsRemoteVessel(const char*) { return false; }

@@ -18,7 +18,7 @@ FlightHost::Setup CrowdUser(int port, int i, const std::string& mode, bool oldRu
     s.nick = CrowdNick(i);
     s.port = port;
     s.vessel = "V" + s.nick;
-    s.where = CircularOrbit(2000.0 * i);
+    s.where = OrbitPoint{Vec3{1e9, 2000.0 * i, 0}, Vec3{0, 0, 0}};
     s.motion = false;
     s.mode = mode;
     if (oldRule) s.module = kOldRulePlugin;

@@ -18,8 +18,9 @@ constexpr const char* kOldRulePlugin = FLOTILLA_BINARY_DIR "/libflotilla-old-rul
 // Nickname of the i-th user (from 0): p01, p02, ...
 std::string CrowdNick(int i);
 
-// The i-th user: a DeltaGlider 2 km behind the one before on one 400 km orbit, standing still (motion off, so
-// that a copy and its owner's vessel can be compared to the metre whatever the machine's load).
+// The i-th user: a DeltaGlider 2 km from the one before, at rest a million kilometres from Earth, where its
+// pull moves nothing by a millimetre in a few seconds, with motion off: a copy, flown on by the age of its state,
+// stays where its owner's vessel stands, so that the two can be compared to the metre whatever the load.
 FlightHost::Setup CrowdUser(int port, int i, const std::string& mode, bool oldRule = false);
 
 // Owns the hosts of one run.

@@ -87,13 +87,11 @@ TEST_F(DemoTest, TheWingmansCopyAppearsAndMovesAndNothingIsLeftRunning) {
     ASSERT_NE(wingman, nullptr) << r.out;
     EXPECT_EQ(wingman->cls, "DeltaGlider");
     // The wingman is exactly 5 km behind on the same orbit, both placed by UTC. Its copy is placed from states
-    // that are a little old when they are set (a frame, about 130 m at orbital speed, and more while a busy
-    // machine holds a program back; relative states add the error of the wingman's copy of GL-01).
+    // flown on by their age to the moment they are set, so it is seen where the wingman is.
     double apart = Separation(scene, "GL-01", "Wingman");
     std::printf("the wingman's copy is %.1f m from GL-01\n", apart);
     RecordProperty("wingman_apart_m", std::to_string(apart));
-    EXPECT_GT(apart, 3000) << r.out;
-    EXPECT_LT(apart, 7000) << r.out;
+    EXPECT_NEAR(apart, 5000, 50) << r.out;
     size_t title = r.out.find("kestrel's IRC - connected - Kestrel\n");
     ASSERT_NE(title, std::string::npos) << r.out;
     std::string page = r.out.substr(title);

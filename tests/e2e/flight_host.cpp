@@ -132,8 +132,8 @@ FlightHost::FlightHost(const Setup& setup) : setup_(setup) {
     char scene[512];
     const OrbitPoint& w = setup.where;
     std::snprintf(scene, sizeof scene,
-                  "VESSEL %s %s\n  BODY Earth\n  POS %.6f %.6f %.6f\n  VEL %.6f %.6f %.6f\n  PORTS 1\nEND\n",
-                  setup.vessel.c_str(), setup.cls.c_str(), w.pos.x, w.pos.y, w.pos.z, w.vel.x, w.vel.y, w.vel.z);
+                  "%sVESSEL %s %s\n  BODY Earth\n  POS %.17g %.17g %.17g\n  VEL %.17g %.17g %.17g\n  PORTS 1\nEND\n",
+                  setup.utc ? "EPOCH 0\n" : "", setup.vessel.c_str(), setup.cls.c_str(), w.pos.x, w.pos.y, w.pos.z, w.vel.x, w.vel.y, w.vel.z);
     dir_.Write("scene.txt", scene);
 }
 

@@ -55,6 +55,7 @@ public:
         bool motion = true;
         std::string mode = "CLIENT";  // the settings file's fourth word: SERVER sends every 20 s, not 60 s
         std::string module;           // the plug-in to load; empty: the one built next to flotilla-host
+        bool utc = false;             // the scene placed by UTC (EPOCH 0): where is the place at that moment
     };
     explicit FlightHost(const Setup& setup);
     ~FlightHost();

@@ -101,7 +101,7 @@ TEST_F(Ipv6PeerTest, TelemetryAndPrivateMessagesOfAnIpv6UserArrive) {
 
     ASSERT_TRUE(peer6_.Send("PRIVMSG #TELEMETRY :" + AbsoluteFrom(CircularOrbit(3000), "P6-Ship")));
     std::string seen;
-    ASSERT_TRUE(watcher_.WaitFor("PRIVMSG #TELEMETRY :!Earth", 5000, &seen));
+    ASSERT_TRUE(watcher_.WaitFor(" P6-Ship :DeltaGlider", 5000, &seen));
     // What makes this case: the address, colons and all, in the prefix ("peer6!~peer6@0::1" on ngircd).
     ASSERT_EQ(seen.rfind(":peer6!", 0), 0u) << seen;
     ASSERT_NE(seen.substr(0, seen.find(' ')).find("::1"), std::string::npos) << seen;

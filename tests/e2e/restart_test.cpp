@@ -58,14 +58,19 @@ TEST_F(RestartTest, ExchangeResumesAfterTheServerComesBack) {
     ASSERT_TRUE(watcher.Connect(server_.port(), "watcher"));
     ASSERT_TRUE(watcher.Join("#TELEMETRY"));
 
-    // The exchange resumes where it stood: relative sends, each side's existing copy moved.
+    // Each sent its state as it joined again, and each moved its copy of the other with it. The exchange then
+    // resumes where it stood: relative sends, each side's existing copy moved.
+    // The watcher's join, silent, is greeted with one more send from each 2 s later: all are more than 1.5 s
+    // old before the keys below.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
     size_t aliceFrom = alice.Log().size(), bobFrom = bob.Log().size();
     alice.Do("key 6");
     EXPECT_FALSE(watcher.TextFrom("alice", ":?bob ", 10000).empty());
     EXPECT_GE(bob.WaitLog("Parsed: alice > bob (", bobFrom), 0) << bob.Dump();
     alice.Do("key 9");
     EXPECT_GE(alice.WaitLog("Parsed: bob > alice (", aliceFrom), 0) << alice.Dump();
-    EXPECT_EQ(alice.CountLog("Skipping telem", aliceFrom) + bob.CountLog("Skipping telem", bobFrom), 0u);
+    EXPECT_EQ(alice.CountLog("Skipping telem", aliceFrom) + bob.CountLog("Skipping telem", bobFrom), 0u)
+        << alice.Dump() << bob.Dump();
 
     // Nothing lost, nothing doubled: each scene holds its own vessel and one copy of the other's.
     std::vector<VesselState> a = alice.State(), b = bob.State();

@@ -3,6 +3,7 @@
 // newcomer joining nineteen established users; and a mixed scene in which some hosts run the earlier release,
 // whose receivers skip first contacts inside their skip windows.
 #include <cstdio>
+#include <map>
 #include <thread>
 
 #include "crowd.h"
@@ -63,8 +64,24 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_EarlierRule, CrowdTest,
 
 class NewcomerTest : public ServerTest {};
 
-// Nineteen users already see each other; a twentieth joins. Everyone who hears its first message answers at
-// once, and it must take every answer, although they all come while its own forced update is pending.
+// Sends (absolute state messages) per sender among the watcher's lines from index from on.
+std::map<std::string, size_t> SendsBySender(testsupport::IrcClient& watcher, size_t from) {
+    std::map<std::string, size_t> sends;
+    const std::vector<std::string>& lines = watcher.Lines(0);
+    for (size_t i = from; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        size_t bang = l.find('!'), text = l.find(" :", 1);
+        if (l[0] != ':' || bang == std::string::npos || l.find(" PRIVMSG #") == std::string::npos ||
+            text == std::string::npos || text + 2 >= l.size() || l[text + 2] != '!')
+            continue;
+        ++sends[l.substr(1, bang - 1)];
+    }
+    return sends;
+}
+
+// Nineteen users already see each other; a twentieth joins and presses nothing. Its state on joining is a
+// first contact to everyone, who answers at once, and its poll joins that same answer: one send from each. It
+// must take every answer, although they all come while its own forced update is pending.
 TEST_F(NewcomerTest, SeesNineteenEstablishedUsersAndIsSeenByThem) {
     Crowd crowd;
     for (int i = 0; i < 19; ++i) crowd.Add(CrowdUser(server_.port(), i, "CLIENT"));
@@ -77,18 +94,26 @@ TEST_F(NewcomerTest, SeesNineteenEstablishedUsersAndIsSeenByThem) {
     FlightHost* newcomer = crowd.Add(CrowdUser(server_.port(), 19, "CLIENT"));
     std::vector<FlightHost*> all = crowd.All();
     watcher_.Lines(300);  // the answers of the first round are read before counting starts
-    size_t linesBefore = StateLinesSeen(watcher_);
+    size_t linesBefore = StateLinesSeen(watcher_), indexBefore = watcher_.Lines(0).size();
     newcomer->Start();
     ASSERT_GE(newcomer->WaitLog("Joined #TELEMETRY", 0, 30000), 0) << newcomer->Dump();
-    newcomer->Do("key 6");
     double sees = WaitForEveryCopy({newcomer}, all, 45, watcher_, "newcomer");
     double seen = WaitForEveryCopy(all, all, 45, watcher_, "everyone");
-    std::printf("newcomer joining nineteen: it had all 19 copies %.1f s after its send key, every host had every copy "
-                "after %.1f s; %zu state messages on the wire meanwhile\n",
-                sees, sees + seen, StateLinesSeen(watcher_) - linesBefore);
+    std::this_thread::sleep_for(std::chrono::seconds(5));  // any further sends would come by now
+    watcher_.Lines(300);
+    std::map<std::string, size_t> sends = SendsBySender(watcher_, indexBefore);
+    size_t most = 0;
+    for (FlightHost* h : nineteen) most = std::max(most, sends[h->nick()]);
+    std::printf("newcomer joining nineteen, no key: it had all 19 copies %.1f s after its join, every host had every "
+                "copy after %.1f s; %zu state messages on the wire meanwhile; at most %zu send(s) from any of the "
+                "nineteen, %zu from the newcomer\n",
+                sees, sees + seen, StateLinesSeen(watcher_) - linesBefore, most, sends[newcomer->nick()]);
     RecordProperty("newcomer_s", std::to_string(sees));
     ASSERT_GE(sees, 0) << newcomer->Dump();
     ASSERT_GE(seen, 0);
+    EXPECT_LT(sees, 5.0);
+    EXPECT_LT(sees + seen, 5.0);
+    for (FlightHost* h : nineteen) EXPECT_LE(sends[h->nick()], 1u) << h->nick();
     ExpectEveryCopyOnceAndInPlace(all);
     for (FlightHost* h : all) h->Do("quit");
 }

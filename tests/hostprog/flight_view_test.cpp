@@ -516,7 +516,7 @@ TEST_F(FlightViewTest, ReadsAt80x24) {
 
 // Two users on a real server: Bee's copy shows in Ace's session panel as placed moments ago, then, once Bee
 // has quit, as stale; key V on that copy warns before it tracks it.
-TEST_F(FlightViewTest, SessionPanelShowsAUsersCopyAsStaleAfterItsOwnerQuits) {
+TEST_F(FlightViewTest, SessionPanelShowsAUsersCopyAsLeftWhenItsOwnerQuits) {
     if (testsupport::NgircdServer::Program().empty()) GTEST_SKIP() << "ngircd is not installed";
     testsupport::NgircdServer server;
     ASSERT_TRUE(server.Start()) << server.error();
@@ -552,9 +552,9 @@ TEST_F(FlightViewTest, SessionPanelShowsAUsersCopyAsStaleAfterItsOwnerQuits) {
     t->Type("v");
     EXPECT_TRUE(t->WaitFor("Switched to Bee")) << t->Screen();
 
-    // Placed every 4 s, so its owner's period counts as 20 s: stale 40 s after the last placement.
-    EXPECT_TRUE(t->WaitFor("- STALE", 60000)) << t->Screen();
-    EXPECT_TRUE(t->WaitForMatch(R"(placed 4[0-9] s ago - STALE)")) << t->Screen();
+    // Bee quit: the module said so, and the panel shows the copy, which stays, as left.
+    EXPECT_TRUE(t->WaitForMatch(R"(LEFT - placed [0-9]+ s ago)", 10000)) << t->Screen();
+    EXPECT_NE(t->Screen().find("SESSION  1 other user"), std::string::npos) << t->Screen();
 }
 
 TEST_F(HostTest, HelpDocumentsTheFlightViewKeysAndSnapshots) {

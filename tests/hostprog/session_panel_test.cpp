@@ -92,6 +92,22 @@ TEST_F(SessionTest, StaleAfterTwoOfTheOwnersPeriods) {
     EXPECT_TRUE(RowsAt(100.5)[1].stale);
 }
 
+// The module's line "bob left (...)" marks bob's copy as left, which it stays until bob places it again.
+TEST_F(SessionTest, AUserWhoLeftIsShownAsLeftUntilTheyPlaceTheirCopyAgain) {
+    Place("bob", 10);
+    Place("cy", 10, 2000);
+    dir_.Write("flotilla.log", "\"Joined #TELEMETRY\"\n\"bob left (Quit: bye)\"\n\"cy position");
+    std::vector<SessionRow> rows = RowsAt(20);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].left);
+    EXPECT_FALSE(rows[1].left);
+    std::vector<PanelLine> lines = SessionLines(rows);
+    EXPECT_EQ(lines[2].text, "  LEFT - placed 10 s ago");
+    EXPECT_TRUE(lines[2].stale) << "drawn dim, like a stale copy";
+    Place("bob", 30);
+    EXPECT_FALSE(RowsAt(31)[0].left) << "back";
+}
+
 TEST(SessionLines, HeaderThenTwoLinesPerCopy) {
     SessionRow fresh{"Bob", "DeltaGlider", true, 4560, 12.4, 60, false};
     SessionRow gone{"Cy", "ShuttlePB", false, 0, 305, 60, true};

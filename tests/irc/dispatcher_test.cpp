@@ -172,11 +172,17 @@ TEST_F(Dispatcher, JoinConfirmationStopsTheJoinRequests) {
     ASSERT_TRUE(OpenAndAccept());
     Run(4.6);  // the join check fires after 1.5, 3.0 and 4.5 s
     EXPECT_EQ(Wire(), "JOIN #Telemetry\nJOIN #Telemetry\nJOIN #Telemetry\n");
+    int greetings = Greetings();
     server_.Send(":pilot!~pilot@127.0.0.1 JOIN #Telemetry\r\n");
     Run(6.0);
     EXPECT_TRUE(flotilla::telemetryJoined);
     EXPECT_EQ(Wire(), "");
     EXPECT_TRUE(Shows("Joined #TELEMETRY", kLightRed));
+    EXPECT_EQ(Greetings(), greetings + 1) << "our state goes out on joining";
+    // The server's echo of the same join again: no second greeting.
+    server_.Send(":pilot!~pilot@127.0.0.1 JOIN #Telemetry\r\n");
+    Run(0.5);
+    EXPECT_EQ(Greetings(), greetings + 1);
 }
 
 TEST_F(Dispatcher, RejoinKeyLeavesAndJoinsAgain) {

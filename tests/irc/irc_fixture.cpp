@@ -12,6 +12,11 @@ std::vector<std::pair<std::string, std::string>>& TelemetryCalls() {
     return calls;
 }
 
+int& Greetings() {
+    static int greetings = 0;
+    return greetings;
+}
+
 }  // namespace irctest
 
 // The test binary is linked with --wrap for flotilla::HandleTelemetry: the dispatcher's calls land here,
@@ -19,6 +24,10 @@ std::vector<std::pair<std::string, std::string>>& TelemetryCalls() {
 extern "C" void __wrap__ZN8flotilla15HandleTelemetryEPKcS1_(const char* text, const char* sender) {
     irctest::TelemetryCalls().emplace_back(text, sender);
 }
+
+// Likewise for flotilla::GreetChannel, the send on joining the telemetry channel (the telemetry tests show what
+// it sends): the tests here count the calls.
+extern "C" void __wrap__ZN8flotilla12GreetChannelEv() { ++irctest::Greetings(); }
 
 namespace irctest {
 

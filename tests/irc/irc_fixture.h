@@ -12,6 +12,8 @@ namespace irctest {
 
 // Every call the dispatcher made to the telemetry receiver: (text, sender), oldest first.
 std::vector<std::pair<std::string, std::string>>& TelemetryCalls();
+// Calls of the greeting on joining the telemetry channel.
+int& Greetings();
 
 // The console pieces a text becomes: at most 36 characters, a line feed ends a piece as a blank, control
 // bytes and bytes of 128 and above show as blanks.

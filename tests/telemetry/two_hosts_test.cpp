@@ -1,6 +1,7 @@
 // tests/telemetry/two_hosts_test.cpp — two flotilla-host programs, alice and bob, each with its own working
 // directory, settings and config/, fly in one scene through a real IRC server (ngircd) on loopback. A third,
 // plain IRC client sits in the telemetry channel and sees what goes over the wire.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -59,7 +60,7 @@ public:
         dir_.Write("netMFD.ini", nick + "\n0\n0\nCLIENT\n127.0.0.1:" + std::to_string(port) + "\n");
         for (const std::string& c : classFiles) dir_.Write("config/" + c + ".cfg", "ClassName = " + c + "\n");
         dir_.Write("scene.txt", "VESSEL " + vessel + " " + cls + "\n  POS 6771000 " + std::to_string(y) +
-                                    " 0\n  VEL 0 7668.123456 -0.5\n  ORI 0.1 0.2 0.3\n  PORTS 1\nEND\n");
+                                    " 0\n  VEL 0 0.123456 -0.5\n  ORI 0.1 0.2 0.3\n  PORTS 1\nEND\n");
     }
     void Start() {
         host_ = std::make_unique<ChildProcess>(
@@ -122,8 +123,9 @@ TEST_F(TwoHostsTest, AliceAndBobFlyTogether) {
     alice.Start();
     ASSERT_GE(alice.WaitLog("Joined #TELEMETRY"), 0) << alice.Dump() << server_.Log();
 
-    // Key 5 on alice: bob's scene gains "alice", of class deltaglider, where alice said.
-    alice.Do("key 6");
+    // On joining, alice sends her state: bob's scene gains "alice", of class deltaglider, where alice said, flown
+    // on by the age of her state (the hosts do not move their vessels, which hardly move: 0.5 m/s, and gravity's
+    // pull of a few centimetres in the tenth of a second the state takes to arrive).
     std::string abs = Seen("alice", ":!Earth ");
     EXPECT_NE(abs.find(" deltaglider GL-A :ShuttleA [ABS]"), std::string::npos) << abs;
     long parsed = bob.WaitLog("Parsed: alice > Earth");
@@ -133,28 +135,37 @@ TEST_F(TwoHostsTest, AliceAndBobFlyTogether) {
     EXPECT_EQ(log[parsed - 1], "Forceupdate: forceabsolute set");
     std::string copy = bob.State("alice");
     EXPECT_TRUE(StartsWith(copy, "{\"name\":\"alice\",\"class\":\"deltaglider\",\"body\":\"Earth\",")) << copy;
-    std::vector<double> expect[] = {{6771000, 0, 0}, {0, 7668.123456, -0.5}, {0.1, 0.2, 0.3}};
+    std::vector<double> expect[] = {{6771000, 0, 0}, {0, 0.123456, -0.5}, {0.1, 0.2, 0.3}};
     const char* keys[] = {"pos", "vel", "ori"};
+    const double slack[] = {2.0, 5.0, 5e-7};  // a second's flight at most; orientation is not flown on
     for (int k = 0; k < 3; ++k) {
         std::vector<double> got = Vector(copy, keys[k]);
         ASSERT_EQ(got.size(), 3u) << copy;
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], expect[k][i], 5e-7) << keys[k] << " " << copy;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], expect[k][i], slack[k]) << keys[k] << " " << copy;
     }
 
     // bob's forced update answers with a relative send against his copy of alice; alice makes her copy of bob.
     EXPECT_NE(Seen("bob", ":!Earth ").find(" :DeltaGlider [REL:alice]"), std::string::npos);
     std::string rel = Seen("bob", ":?alice ");
-    EXPECT_TRUE(StartsWith(rel, "?alice 0.000000 8000.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 "
-                                "0.000000 0.100000 0.200000 0.300000 ")) << rel;
+    ASSERT_TRUE(StartsWith(rel, "?alice ")) << rel;
+    // bob measured from his copy of alice, flown on by its age: 8 km to the metre or two.
+    double dx = 0, dy = 0, dz = 0;
+    ASSERT_EQ(std::sscanf(rel.c_str(), "?alice %lf %lf %lf", &dx, &dy, &dz), 3) << rel;
+    EXPECT_NEAR(dy, 8000.0, 2.0) << rel;
+    EXPECT_NE(rel.find(" 0.000000 0.000000 0.000000 0.100000 0.200000 0.300000 "), std::string::npos) << rel;
     ASSERT_GE(alice.WaitLog("Parsed: bob > Earth"), 0) << alice.Dump();
-    EXPECT_NE(alice.State("bob").find("\"class\":\"DeltaGlider\",\"body\":\"Earth\",\"pos\":[6771000,8000,0]"),
-              std::string::npos);
+    std::string bobCopy = alice.State("bob");
+    EXPECT_NE(bobCopy.find("\"class\":\"DeltaGlider\",\"body\":\"Earth\","), std::string::npos) << bobCopy;
+    std::vector<double> at = Vector(bobCopy, "pos");
+    ASSERT_EQ(at.size(), 3u) << bobCopy;
+    EXPECT_NEAR(at[1], 8000.0, 2.0) << bobCopy;
 
     // Once bob's skip window has passed, alice's relative send places her copy against bob's own vessel.
     alice.Do("advance 4\nkey 6");
     EXPECT_NE(Seen("alice", "[REL:bob]", 25000), "");
     rel = Seen("alice", ":?bob ");
-    EXPECT_TRUE(StartsWith(rel, "?bob 0.000000 -8000.000000 0.000000 ")) << rel;
+    ASSERT_EQ(std::sscanf(rel.c_str(), "?bob %lf %lf %lf", &dx, &dy, &dz), 3) << rel;
+    EXPECT_NEAR(dy, -8000.0, 2.0) << rel;
     ASSERT_GE(bob.WaitLog("Parsed: alice > bob (8.00km)"), 0) << bob.Dump();
     EXPECT_NE(bob.Page().find("\n#408040 Parsed: alice > bob (8.00km)\n"), std::string::npos);
 
