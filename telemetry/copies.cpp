@@ -4,7 +4,7 @@
 // copy for each, hundreds of them, each frame costing more. A copy is now made only while the copies that
 // exist, together with the recorded senders that have none at the moment, number fewer than kMaxCopies.
 // Made copies are remembered by name and handle, so that a vessel of the scene which merely bears a sender's
-// name is never taken for one of ours.
+// name is never taken for one of ours. Copies of users who left count until a new sender needs their place.
 #include "telemetry/copies.h"
 
 #include <stdio.h>
@@ -54,6 +54,26 @@ int Occupied() {
     return n;
 }
 
+bool Docked(OBJHANDLE handle) {
+    VESSEL* v = oapiGetVesselInterface(handle);
+    if (!v) return false;
+    for (UINT port = 0; port < v->DockCount(); ++port)
+        if (v->DockingStatus(port)) return true;
+    return false;
+}
+
+// The copy of a user who has left stays while there is room. When a new sender needs the room, the first such
+// copy that nothing is docked to goes (the host removes it at the end of the frame; its place is free now).
+bool MakeRoomFromLeftCopy() {
+    for (Copy& c : copies) {
+        if (!Alive(c) || !HasLeft(c.name) || Docked(c.handle)) continue;
+        oapiDeleteVessel(c.handle, nullptr);
+        c.used = false;
+        return true;
+    }
+    return false;
+}
+
 bool RefusedBefore(const char* sender) {
     for (const char* name : refused)
         if (strcmp(name, sender) == 0) return true;
@@ -98,6 +118,7 @@ bool IsCopyWeMade(const char* name) {
 bool CopyAllowed(const char* sender) {
     if (!sender) return false;
     if (IsRemoteVessel(sender) || IsCopyWeMade(sender) || Occupied() < kMaxCopies) return true;
+    if (MakeRoomFromLeftCopy()) return true;
     SayNoCopyOnce(sender, "20 copies already");
     return false;
 }

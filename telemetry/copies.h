@@ -13,7 +13,8 @@ void NoteCopyMade(const char* name, OBJHANDLE handle);
 // The vessel the host finds under name is a copy this module made for the sender of that exact name.
 bool IsCopyWeMade(const char* name);
 // A state message from sender may create or move a copy: the sender has a record or a copy already, or fewer
-// than kMaxCopies copies exist or are held for recorded senders. A refused sender is said once on the console.
+// than kMaxCopies copies exist or are held for recorded senders, or the copy of a user who left (and has no
+// vessel docked to it) can make way. A refused sender is said once on the console.
 bool CopyAllowed(const char* sender);
 
 // "No copy of <sender>: <reason>" on the console, the first time a sender is refused a copy.
