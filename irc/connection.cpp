@@ -156,9 +156,11 @@ int Connect(FlotillaMFD* mfd) {
     // A socket still open here is left from an earlier connection: it would hold our nickname.
     LinkClose();
     registered = false;
+    // The worker also keeps the connection alive while no frames run: started for every connection.
+    bool worker = WorkerStart();
     NetAddress server;
     if (NetNumericAddress(serverHost, serverPort, &server)) return BeginConnect(server);
-    if (WorkerStart()) {
+    if (worker) {
         LookupBegin(serverHost, serverPort);
         attempt = Attempt::kLookingUp;
         return 0;
