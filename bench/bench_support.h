@@ -116,6 +116,7 @@ public:
     }
     int port() const { return port_; }
     int listener() const { return listen_; }
+    bool HasClient() const { return client_ >= 0; }
     bool Accept(int timeoutMs = 2000) {
         pollfd p{listen_, POLLIN, 0};
         if (poll(&p, 1, timeoutMs) <= 0) return false;
