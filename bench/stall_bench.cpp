@@ -180,6 +180,9 @@ void BM_StallServerNotReading(benchmark::State& state) {
             if (!server.HasClient() && flotilla::connected && server.Accept(0)) server.Send(":irc.test 001 pilot :Welcome\r\n");
             for (int i = 0; i < 20 && flotilla::connected; ++i) flotilla::SendLine(line.c_str());
             drops += was && !flotilla::connected;
+            if (getenv("STALL_DEBUG") && Frames().back().wallMs > 1.0)
+                fprintf(stderr, "frame %zu: %.3f ms (cpu %.3f) connected %d->%d\n", Frames().size(), Frames().back().wallMs,
+                        Frames().back().cpuMs, was, flotilla::connected);
             was = flotilla::connected;
         });
         state.counters["connections_lost"] = drops;

@@ -48,7 +48,9 @@ bool ThreadStart(Thread* thread, void (*body)(void*), void* argument) {
 
 void ThreadJoin(Thread* thread) {
     if (!thread->running) return;
-    WaitForSingleObject(thread->finished, INFINITE);
+    // At process exit the system has ended the thread before the unload notification: its handle is set then.
+    HANDLE either[2] = {thread->finished, thread->handle};
+    WaitForMultipleObjects(2, either, FALSE, INFINITE);
     CloseHandle(thread->finished);
     CloseHandle(thread->handle);
     thread->finished = thread->handle = nullptr;
