@@ -50,7 +50,7 @@ void ConnectedSteps() {
     if (Fires(joinStamp, kJoinPeriod)) {
         joinStamp = oapiGetSysTime();
         // Joins wait for the server's welcome: before it they only earn "not registered" replies.
-        if (Registered() && (!orbiterJoined || !telemetryJoined)) JoinTelemetry();
+        if (!AwaitingWelcome() && (!orbiterJoined || !telemetryJoined)) JoinTelemetry();
         CheckDocking();
     }
     if (Fires(pingStamp, kPingPeriod)) {

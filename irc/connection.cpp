@@ -221,6 +221,8 @@ void PollSocket() {
 
 bool Registered() { return connected && registered; }
 
+bool AwaitingWelcome() { return connected && !registered; }
+
 void NickAccepted() {
     registered = true;
     AttemptAccepted();

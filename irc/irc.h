@@ -16,6 +16,8 @@ bool Connecting();
 // True once the server has accepted our nickname on the standing connection (the page's title says
 // "connected" only then).
 bool Registered();
+// True while the connection stands but the server has not welcomed the nickname yet.
+bool AwaitingWelcome();
 // Reads what the server has sent, without waiting, and dispatches the complete lines.
 void PollSocket();
 // Hands one finished line ("\n" included) to the socket; drops the connection on a failed or short send.
