@@ -94,8 +94,8 @@ inline void Unload() {
 }
 
 // A listening socket on 127.0.0.1 and the one client it accepts. Everything runs on the caller's thread: the
-// module's blocking connect completes in the kernel's backlog, Accept picks it up afterwards, and the caller
-// sends script lines and drains the module's output between frames.
+// module's connect to a loopback listener completes at once in the kernel's backlog, Accept picks it up
+// afterwards, and the caller sends script lines and drains the module's output between frames.
 class ScriptedServer {
 public:
     explicit ScriptedServer(int backlog = 4) {
