@@ -18,6 +18,7 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+mkdir -p "$WINEPREFIX"
 wineserver -p120 </dev/null >/dev/null 2>&1
 timeout 180 wineboot -i </dev/null >/dev/null 2>&1
 
@@ -56,7 +57,8 @@ pids+=($!)
 sleep 2
 
 run() {
-  local arch=$1 name=$2 port=$3 dir="$WORK/$arch-$name"
+  local arch=$1 name=$2 port=$3
+  local dir="$WORK/$arch-$name"
   mkdir -p "$dir/Modules/Plugin" "$dir/config"
   cp "build-wintest/$arch/Orbiter.exe" "$dir/"
   cp "dist/$arch/flotilla.dll" "$dir/Modules/Plugin/"
