@@ -93,7 +93,7 @@ void LinkStart() {
     if (lockReady) return;
     LockInit(&lock);
     lockReady = true;
-    Locked held(&lock);
+    Locked guard(&lock);
     sock = kNoSocket;
     paused = false;
     CloseLocked();
@@ -107,24 +107,24 @@ void LinkEnd() {
 }
 
 void LinkOpen(NetSocket s) {
-    Locked held(&lock);
+    Locked guard(&lock);
     CloseLocked();
     sock = s;
     lastPollMs = MonotonicMs();
 }
 
 void LinkClose() {
-    Locked held(&lock);
+    Locked guard(&lock);
     CloseLocked();
 }
 
 bool LinkIsOpen() {
-    Locked held(&lock);
+    Locked guard(&lock);
     return sock != kNoSocket;
 }
 
 LinkResult LinkSend(const char* text, int length) {
-    Locked held(&lock);
+    Locked guard(&lock);
     if (sock == kNoSocket || lost) return LinkResult::kGone;
     if (length > kOutgoingBytes - outgoingCount) return LinkResult::kFull;
     memcpy(outgoing + outgoingCount, text, static_cast<size_t>(length));
@@ -133,15 +133,16 @@ LinkResult LinkSend(const char* text, int length) {
 }
 
 bool LinkFlush() {
-    Locked held(&lock);
+    Locked guard(&lock);
     lastPollMs = MonotonicMs();
     if (sock == kNoSocket || lost) return false;
     return FlushLocked();
 }
 
 int LinkRead(char* buffer, int size) {
-    Locked hold(&lock);
+    Locked guard(&lock);
     lastPollMs = MonotonicMs();
+    paused = false;  // frames run: the host is not paused, whatever it said
     if (size <= 0) return kNetWouldBlock;
     if (watching && heldCount == 0) {
         // The keep-alive's unfinished line goes back to the frame thread ahead of the socket's next bytes.
@@ -165,14 +166,14 @@ int LinkRead(char* buffer, int size) {
 
 void LinkSetPaused(bool on) {
     if (!lockReady) return;
-    Locked held(&lock);
+    Locked guard(&lock);
     paused = on;
     lastPollMs = MonotonicMs();
 }
 
 void LinkWatch(long long nowMs) {
     if (!lockReady) return;
-    Locked hold(&lock);
+    Locked guard(&lock);
     if (sock == kNoSocket || lost) return;
     if (!paused && nowMs - lastPollMs < kQuietMs) return;
     if (!watching) {

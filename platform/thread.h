@@ -28,15 +28,14 @@ private:
 // A running thread; running is false before ThreadStart and after ThreadJoin.
 struct Thread {
     void* handle = nullptr;
-    void* finished = nullptr;  // Windows: set when the body has returned
     void (*body)(void*) = nullptr;
     void* argument = nullptr;
     bool running = false;
 };
 // Runs body(argument) on a new thread; false when the system refuses one.
 bool ThreadStart(Thread* thread, void (*body)(void*), void* argument);
-// Waits until the body has returned. Safe inside the system's unload notification: on Windows it waits for
-// the body's end, not for the thread's exit (which needs the loader lock the unloading thread holds).
+// Waits until the thread has ended. Safe inside the system's unload notification: on Windows the thread ends
+// without the thread-detach notifications that would need the loader lock the unloading thread holds.
 void ThreadJoin(Thread* thread);
 
 void SleepMs(int ms);

@@ -13,15 +13,15 @@ namespace {
 
 CRITICAL_SECTION* Section(Lock* lock) { return reinterpret_cast<CRITICAL_SECTION*>(lock->storage); }
 
-// The thread's exit runs the system's thread-detach notifications under the loader lock, which an unloading
-// module's caller holds: ThreadJoin waits for this event instead, set as the body's last act, and the thread
-// then leaves through ExitThread without returning into the module.
+// A thread's normal exit runs the system's thread-detach notifications under the loader lock, which an
+// unloading module's caller holds while the module joins its thread: that exit would wait for ever. The
+// thread ends itself without notifications instead (TerminateThread), so its handle is set as soon as it is
+// gone; and it never runs module code again, so the module may be unmapped at once after the join.
 DWORD WINAPI Trampoline(void* p) {
     Thread* thread = static_cast<Thread*>(p);
-    HANDLE finished = thread->finished;
     thread->body(thread->argument);
-    SetEvent(finished);
-    ExitThread(0);
+    TerminateThread(GetCurrentThread(), 0);
+    return 0;
 }
 
 }  // namespace
@@ -34,26 +34,18 @@ void LockRelease(Lock* lock) { LeaveCriticalSection(Section(lock)); }
 bool ThreadStart(Thread* thread, void (*body)(void*), void* argument) {
     thread->body = body;
     thread->argument = argument;
-    thread->finished = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!thread->finished) return false;
     thread->handle = CreateThread(nullptr, 64 * 1024, &Trampoline, thread, 0, nullptr);
-    if (!thread->handle) {
-        CloseHandle(thread->finished);
-        thread->finished = nullptr;
-        return false;
-    }
+    if (!thread->handle) return false;
     thread->running = true;
     return true;
 }
 
+// Also at process exit, when the system has ended the thread before the unload notification.
 void ThreadJoin(Thread* thread) {
     if (!thread->running) return;
-    // At process exit the system has ended the thread before the unload notification: its handle is set then.
-    HANDLE either[2] = {thread->finished, thread->handle};
-    WaitForMultipleObjects(2, either, FALSE, INFINITE);
-    CloseHandle(thread->finished);
+    WaitForSingleObject(thread->handle, INFINITE);
     CloseHandle(thread->handle);
-    thread->finished = thread->handle = nullptr;
+    thread->handle = nullptr;
     thread->running = false;
 }
 

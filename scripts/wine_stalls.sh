@@ -65,10 +65,11 @@ run() {
   printf 'pilot%s\r\n0\r\n0\r\nCLIENT\r\n127.0.0.1:%s\r\n' "${arch}" "$port" >"$dir/netMFD.ini"
   printf 'ClassName = DeltaGlider\r\n' >"$dir/config/DeltaGlider.cfg"
   printf 'VESSEL GL-%s DeltaGlider\r\n  BODY Earth\r\n  POS 6771000 0 0\r\n  VEL 0 7668 0\r\nEND\r\n' "$arch" >"$dir/scene.txt"
-  local report
+  local report status=0
   report=$(cd "$dir" && printf 'advance 1\nframes\nadvance %s\nframes\nquit\n' "$SECONDS_RUN" |
-    timeout $((SECONDS_RUN + 120)) wine Orbiter.exe --scenario scene.txt --script - 2>/dev/null | grep '^frames' | tail -1)
-  echo "$arch, $name: $report; log: $(grep -c . "$dir/flotilla.log") lines, $(grep -c 'connect() failed\|Connection timed out' "$dir/flotilla.log") failures"
+    timeout $((SECONDS_RUN + 120)) wine Orbiter.exe --scenario scene.txt --script - 2>"$dir/host.err" | grep '^frames' | tail -1) || status=$?
+  ((status == 0)) || { echo "$arch, $name: the host ended with status $status: $(cat "$dir/host.err")"; return 1; }
+  echo "$arch, $name: $report; log: $(grep -c . "$dir/flotilla.log") lines, $(grep -c '^"127.0.0.1:' "$dir/flotilla.log" || true) failure reasons"
 }
 
 for arch in "${ARCHES[@]}"; do
