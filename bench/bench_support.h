@@ -94,8 +94,8 @@ inline void Unload() {
 }
 
 // A listening socket on 127.0.0.1 and the one client it accepts. Everything runs on the caller's thread: the
-// module's blocking connect completes in the kernel's backlog, Accept picks it up afterwards, and the caller
-// sends script lines and drains the module's output between frames.
+// module's connect to a loopback listener completes at once in the kernel's backlog, Accept picks it up
+// afterwards, and the caller sends script lines and drains the module's output between frames.
 class ScriptedServer {
 public:
     explicit ScriptedServer(int backlog = 4) {
@@ -116,6 +116,7 @@ public:
     }
     int port() const { return port_; }
     int listener() const { return listen_; }
+    bool HasClient() const { return client_ >= 0; }
     bool Accept(int timeoutMs = 2000) {
         pollfd p{listen_, POLLIN, 0};
         if (poll(&p, 1, timeoutMs) <= 0) return false;

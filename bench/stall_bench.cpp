@@ -1,16 +1,23 @@
 // bench/stall_bench.cpp — the longest frames, in wall-clock time on a steady clock: while the server never
-// answers a connection, while a remote copy's class is resolved on a 20,000-file configuration tree, and while
-// 19 peers send, poll and ping through a scripted server. Each runs once; the figures are its counters.
+// answers a connection, while a name lookup takes 5 s, while the server stops reading, while a remote copy's
+// class is resolved on a 20,000-file configuration tree, and while 19 peers send, poll and ping through a
+// scripted server. Each runs once; the figures are its counters.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
 #include "core/entry.h"
 #include "core/state.h"
+#include "irc/irc.h"
+#include "irc/worker.h"
 #include "sim/sim.h"
 #include "telemetry/class_resolve.h"
 
@@ -73,8 +80,36 @@ private:
     std::vector<int> fillers_;
 };
 
-// The page opens (first attempt, an MFD event between frames), then 11 s of frames at 60 per second: the
-// reconnect check fires once past 10 s and tries again.
+// ---- The network never holds a frame ------------------------------------------------------------------------
+
+// The three network stalls are measured in real time: 60 s of frames at 60 per second on the host's real
+// clock (FLOTILLA_STALL_SECONDS sets another length), each frame's wall-clock cost taken apart from the sleep
+// between frames.
+double StallSeconds() {
+    const char* text = std::getenv("FLOTILLA_STALL_SECONDS");
+    return text && std::atof(text) > 0 ? std::atof(text) : 60.0;
+}
+
+// Opens the page (the first attempt, an MFD event between frames: its cost is open_page_ms), then runs frames
+// at 60 Hz; between frames, between() may act as the world around the module does.
+template <typename Between>
+void RealTimeFrames(benchmark::State& state, Between between) {
+    sim::SetVirtualClock(false);
+    Frames().clear();
+    state.counters["open_page_ms"] = benchsupport::TimeMs([] { sim::OpenDisplay(0, 256, 220); });
+    auto next = std::chrono::steady_clock::now();
+    auto end = next + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(StallSeconds()));
+    while (next < end) {
+        next += std::chrono::microseconds(16667);
+        sim::Frame();
+        between();
+        std::this_thread::sleep_until(next);
+    }
+    Report(state, "", Frames());
+}
+
+// The server does not answer: every attempt (one per 10 s) waits 3 s for a connect that never finishes.
 void BM_StallBlackHoledServer(benchmark::State& state) {
     for (auto _ : state) {
         BlackHole hole;
@@ -86,26 +121,75 @@ void BM_StallBlackHoledServer(benchmark::State& state) {
         benchsupport::WriteSettings("pilot", hole.port());
         benchsupport::Load(&benchsupport::TimedTimestep);
         benchsupport::AddShip("PilotShip", benchsupport::kHome);
-        Frames().clear();
-        double openMs = benchsupport::TimeMs([] { sim::OpenDisplay(0, 256, 220); });
-        std::vector<FrameCost> attempts, others;
-        for (int i = 0; i < 660; ++i) {
-            double stamp = flotilla::reconnectStamp;
-            bool tries = !flotilla::connected && flotilla::consoleMfd;
-            sim::Frame();
-            (tries && flotilla::reconnectStamp != stamp ? attempts : others).push_back(Frames().back());
-        }
+        int attempts = 0;
+        bool was = false;
+        RealTimeFrames(state, [&] {
+            bool now = flotilla::Connecting();
+            attempts += now && !was;
+            was = now;
+        });
         if (flotilla::connected) state.SkipWithError("connected to the black hole");
-        state.counters["open_page_ms"] = openMs;
-        state.counters["attempts"] = static_cast<double>(attempts.size());
-        double attemptMax = 0;
-        for (const FrameCost& f : attempts) attemptMax = std::max(attemptMax, f.wallMs);
-        state.counters["attempt_frame_ms"] = attemptMax;
-        Report(state, "other_", others);
+        state.counters["attempts"] = attempts;
         benchsupport::Unload();
     }
 }
 BENCHMARK(BM_StallBlackHoledServer)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A name server that answers late: every lookup takes 5 s and finds nothing; the reconnect timer asks again.
+std::atomic<int> slowLookups{0};
+
+bool FiveSecondLookup(const char*, int, flotilla::NetAddress*, char* failure, int size) {
+    ++slowLookups;
+    for (int i = 0; i < 500 && !flotilla::WorkerStopping(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    snprintf(failure, static_cast<size_t>(size), "%s", "Temporary failure in name resolution");
+    return false;
+}
+
+void BM_StallSlowNameLookup(benchmark::State& state) {
+    for (auto _ : state) {
+        benchsupport::EnterScratch("slowlookup");
+        benchsupport::WriteFile("netMFD.ini", "pilot 0 0 CLIENT irc.flotilla.test:6667\n");
+        flotilla::SetLookupFunction(&FiveSecondLookup);
+        slowLookups = 0;
+        benchsupport::Load(&benchsupport::TimedTimestep);
+        benchsupport::AddShip("PilotShip", benchsupport::kHome);
+        RealTimeFrames(state, [] {});
+        state.counters["lookups"] = slowLookups.load();
+        benchsupport::Unload();
+        flotilla::SetLookupFunction(nullptr);
+    }
+}
+BENCHMARK(BM_StallSlowNameLookup)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A server that welcomes us and then reads nothing while the module sends twenty 400-byte lines every frame
+// (far more than it ever does, to fill the system's buffers within seconds): the full buffer costs the connection, and the
+// reconnect timer connects again (into the listener's backlog, never read either).
+void BM_StallServerNotReading(benchmark::State& state) {
+    for (auto _ : state) {
+        benchsupport::EnterScratch("notreading");
+        ScriptedServer server;
+        int small = 4096;
+        setsockopt(server.listener(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        benchsupport::WriteSettings("pilot", server.port());
+        benchsupport::Load(&benchsupport::TimedTimestep);
+        benchsupport::AddShip("PilotShip", benchsupport::kHome);
+        std::string line = "PRIVMSG #telemetry :" + std::string(400, 'x') + "\n";
+        int drops = 0;
+        bool was = false;
+        RealTimeFrames(state, [&] {
+            if (!server.HasClient() && flotilla::connected && server.Accept(0)) server.Send(":irc.test 001 pilot :Welcome\r\n");
+            for (int i = 0; i < 20 && flotilla::connected; ++i) flotilla::SendLine(line.c_str());
+            drops += was && !flotilla::connected;
+            if (getenv("STALL_DEBUG") && Frames().back().wallMs > 1.0)
+                fprintf(stderr, "frame %zu: %.3f ms (cpu %.3f) connected %d->%d\n", Frames().size(), Frames().back().wallMs,
+                        Frames().back().cpuMs, was, flotilla::connected);
+            was = flotilla::connected;
+        });
+        state.counters["connections_lost"] = drops;
+        benchsupport::Unload();
+    }
+}
+BENCHMARK(BM_StallServerNotReading)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- Class resolution on a 20,000-file tree --------------------------------------------------------------
 

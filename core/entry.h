@@ -9,3 +9,5 @@ DLLCLBK void opcDLLExit(HINSTANCE hDLL);
 DLLCLBK void opcPreStep(double simt, double simdt, double mjd);
 DLLCLBK void opcTimestep(double simt, double simdt, double mjd);
 DLLCLBK void* __opcGetInterface();
+// The host paused (true) or resumed (false) the simulation.
+DLLCLBK void opcPause(bool pause);

@@ -52,6 +52,7 @@ void Start() {
 void Stop() {
     oapiUnregisterMFDMode(modeId);
     SetTrackedVessel(nullptr);
+    EndIrc();
 }
 
 }  // namespace
@@ -68,6 +69,14 @@ DLLCLBK void opcDLLInit(HINSTANCE) {
 DLLCLBK void opcDLLExit(HINSTANCE) {
     try {
         flotilla::Stop();
+    } catch (...) {
+    }
+}
+
+// Between pause and resume the host makes no per-frame calls: the network worker answers the server meanwhile.
+DLLCLBK void opcPause(bool pause) {
+    try {
+        flotilla::PauseNetwork(pause);
     } catch (...) {
     }
 }

@@ -50,7 +50,8 @@ void ConnectedSteps() {
     }
     if (Fires(joinStamp, kJoinPeriod)) {
         joinStamp = oapiGetSysTime();
-        if (!orbiterJoined || !telemetryJoined) JoinTelemetry();
+        // Joins wait for the server's welcome: before it they only earn "not registered" replies.
+        if (!AwaitingWelcome() && (!orbiterJoined || !telemetryJoined)) JoinTelemetry();
         CheckDocking();
     }
     if (Fires(pingStamp, kPingPeriod)) {
@@ -84,6 +85,7 @@ void RunFrame() {
     GreetSilentNewcomers();
     // connected is tested once: a step that drops the connection does not stop the later steps.
     if (connected) ConnectedSteps();
+    ContinueConnect();
     ReconnectCheck();
 }
 

@@ -5,11 +5,19 @@ namespace flotilla {
 
 class FlotillaMFD;
 
-// Opens the connection and registers the nickname, reporting progress on mfd; 0 on success, -1 on failure.
+// Begins a connection attempt and registers the nickname once connected, reporting progress on mfd; -1 when
+// the attempt failed at once, 0 when the connection stands or the attempt goes on in later frames (or one
+// was already under way). Nothing in it waits.
 int Connect(FlotillaMFD* mfd);
+// Takes an attempt under way one step further, without waiting (every frame).
+void ContinueConnect();
+// True while an attempt is under way (the name lookup or the connect not yet finished).
+bool Connecting();
 // True once the server has accepted our nickname on the standing connection (the page's title says
 // "connected" only then).
 bool Registered();
+// True while the connection stands but the server has not welcomed the nickname yet.
+bool AwaitingWelcome();
 // Reads what the server has sent, without waiting, and dispatches the complete lines.
 void PollSocket();
 // Hands one finished line ("\n" included) to the socket; drops the connection on a failed or short send.
@@ -31,5 +39,9 @@ void PartTelemetry();
 void PingPeers();
 // Forgets the connection's buffers and waiting lines at module start; an open socket is left as it is.
 void ResetIrc();
+// Unload: sends QUIT, closes the socket and stops the network worker.
+void EndIrc();
+// The host paused (true) or resumed (false): the network worker keeps the connection alive meanwhile.
+void PauseNetwork(bool paused);
 
 }  // namespace flotilla

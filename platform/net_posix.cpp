@@ -1,4 +1,5 @@
-// platform/net_posix.cpp — the TCP socket calls on POSIX systems (BSD sockets, poll, MSG_NOSIGNAL).
+// platform/net_posix.cpp — the TCP socket calls on POSIX systems (BSD sockets, poll, MSG_NOSIGNAL), none of
+// which waits except the name lookup.
 #ifndef _WIN32
 
 #include "platform/net.h"
@@ -11,7 +12,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <stdio.h>
@@ -28,12 +28,7 @@ static_assert(sizeof(sockaddr_in) <= sizeof(NetAddress), "NetAddress too small f
 
 namespace {
 
-// A send that cannot finish in this time comes back short, and the caller drops the connection
-// instead of freezing the host's frame on a server that stopped reading.
-constexpr int kSendTimeoutSeconds = 5;
-
-// The last failure of NetResolve (a getaddrinfo code) or NetConnect (an errno value), for NetFailureText.
-int lookupFailure = 0;
+// The errno value of the last failed connect, for NetFailureText. Only the frame thread connects.
 int connectFailure = 0;
 
 // RFC 6761: names under "invalid" are never looked up.
@@ -51,29 +46,19 @@ int RawSocket() {
 #endif
 }
 
-bool SetBlocking(int fd, bool blocking) {
-    int flags = fcntl(fd, F_GETFL, 0);
-    if (flags < 0) return false;
-    flags = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
-    return fcntl(fd, F_SETFL, flags) == 0;
+void Fill(NetAddress* addr, sockaddr_in sin, int port) {
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(static_cast<uint16_t>(port));
+    memset(addr->bytes, 0, sizeof addr->bytes);
+    memcpy(addr->bytes, &sin, sizeof sin);
 }
 
-// Waits until a non-blocking connect has finished or timeoutMs has passed; true when it succeeded.
-bool FinishConnect(int fd, int timeoutMs) {
-    pollfd p{fd, POLLOUT, 0};
-    int r;
-    do {
-        r = poll(&p, 1, timeoutMs);  // an interrupted wait starts again; at worst it lasts twice as long
-    } while (r < 0 && errno == EINTR);
-    if (r <= 0) {
-        if (r == 0) errno = ETIMEDOUT;
-        return false;
-    }
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) < 0) return false;
-    errno = error;
-    return error == 0;
+// A finished connect: lines leave at once from now on. Without TCP_NODELAY the second of two lines sent
+// together would wait for the server's acknowledgement of the first (up to 40 ms on a delayed one).
+int Finished(int fd) {
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return kConnectDone;
 }
 
 }  // namespace
@@ -88,25 +73,35 @@ bool NetCanCreateSockets() {
     return true;
 }
 
-bool NetResolve(const char* host, int port, NetAddress* addr) {
+bool NetNumericAddress(const char* host, int port, NetAddress* addr) {
+    if (!host || !addr || port <= 0 || port > 65535) return false;
+    sockaddr_in sin{};
+    if (inet_pton(AF_INET, host, &sin.sin_addr) != 1) return false;
+    Fill(addr, sin, port);
+    return true;
+}
+
+bool NetResolve(const char* host, int port, NetAddress* addr, char* failure, int failureSize) {
+    if (failure && failureSize > 0) failure[0] = '\0';
     if (!host || !addr || port <= 0 || port > 65535) return false;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* result = nullptr;
-    lookupFailure = IsReservedInvalid(host) ? EAI_NONAME : getaddrinfo(host, nullptr, &hints, &result);
-    if (lookupFailure == EAI_SYSTEM) connectFailure = errno;
-    if (lookupFailure != 0 || !result) {
-        if (lookupFailure == 0) lookupFailure = EAI_NONAME;
+    int code = IsReservedInvalid(host) ? EAI_NONAME : getaddrinfo(host, nullptr, &hints, &result);
+    int error = errno;
+    if (code != 0 || !result) {
+        if (code == 0) code = EAI_NONAME;
+        // Both texts come from the C library's constant tables (the lookup runs on the worker).
+        if (failure && failureSize > 0)
+            snprintf(failure, static_cast<size_t>(failureSize), "%s",
+                     code == EAI_SYSTEM ? strerror(error) : gai_strerror(code));
         return false;
     }
     sockaddr_in sin{};
     memcpy(&sin, result->ai_addr, sizeof sin);
     freeaddrinfo(result);
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons(static_cast<uint16_t>(port));
-    memset(addr->bytes, 0, sizeof addr->bytes);
-    memcpy(addr->bytes, &sin, sizeof sin);
+    Fill(addr, sin, port);
     return true;
 }
 
@@ -117,32 +112,44 @@ NetSocket NetOpen() {
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
 #endif
+    int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        close(fd);
+        return kNoSocket;
+    }
     return fd;
 }
 
-bool NetConnect(NetSocket sock, const NetAddress& addr, int timeoutMs) {
+int NetConnectStart(NetSocket sock, const NetAddress& addr) {
     int fd = static_cast<int>(sock);
-    lookupFailure = 0;
-    if (!SetBlocking(fd, false)) {
-        connectFailure = errno;
-        return false;
-    }
     sockaddr_in sin;
     memcpy(&sin, addr.bytes, sizeof sin);
-    bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0;
-    if (!ok && (errno == EINPROGRESS || errno == EINTR)) ok = FinishConnect(fd, timeoutMs);
-    if (!ok || !SetBlocking(fd, true)) {
-        connectFailure = errno;
-        return false;
-    }
-    timeval tv{kSendTimeoutSeconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    // Every line is a whole message sent with one call: without this the second of two lines sent together
-    // would wait for the server's acknowledgement of the first (up to 40 ms on a delayed acknowledgement).
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return true;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0) return Finished(fd);
+    if (errno == EINPROGRESS || errno == EINTR) return NetConnectCheck(sock);
+    connectFailure = errno;
+    return kConnectFailed;
 }
+
+int NetConnectCheck(NetSocket sock) {
+    int fd = static_cast<int>(sock);
+    pollfd p{fd, POLLOUT, 0};
+    int r = poll(&p, 1, 0);
+    if (r == 0 || (r < 0 && errno == EINTR)) return kConnectPending;
+    if (r < 0) {
+        connectFailure = errno;
+        return kConnectFailed;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) < 0) error = errno;
+    if (error != 0) {
+        connectFailure = error;
+        return kConnectFailed;
+    }
+    return Finished(fd);
+}
+
+void NetConnectTimedOut() { connectFailure = ETIMEDOUT; }
 
 int NetReadable(NetSocket sock) {
     pollfd p{static_cast<int>(sock), POLLIN, 0};
@@ -165,9 +172,10 @@ int NetRecv(NetSocket sock, char* buffer, int size) {
 int NetSend(NetSocket sock, const char* data, int length) {
     ssize_t n;
     do {
-        n = send(static_cast<int>(sock), data, static_cast<size_t>(length), MSG_NOSIGNAL);
+        n = send(static_cast<int>(sock), data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);  // interrupted before anything went out: nothing is sent twice
-    return n < 0 ? -1 : static_cast<int>(n);
+    if (n >= 0) return static_cast<int>(n);
+    return errno == EAGAIN || errno == EWOULDBLOCK ? kNetWouldBlock : kNetError;
 }
 
 void NetClose(NetSocket sock) {
@@ -176,9 +184,7 @@ void NetClose(NetSocket sock) {
 
 void NetFailureText(char* out, int size) {
     if (!out || size <= 0) return;
-    const char* text = lookupFailure == EAI_SYSTEM ? strerror(connectFailure)
-                       : lookupFailure != 0       ? gai_strerror(lookupFailure)
-                                                  : strerror(connectFailure);
+    const char* text = strerror(connectFailure);
     snprintf(out, static_cast<size_t>(size), "%s", text ? text : "unknown error");
 }
 

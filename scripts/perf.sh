@@ -53,7 +53,8 @@ bench resolve '^BM_(ResolveClass(Present|Missing)|LiteralWalk(Present|Missing))$
 bench ratio '^BM_ResolveClassRatio/' --benchmark_min_time=2 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 bench log '^BM_(LogPiece|AddLine)$' "${MICRO[@]}"
 # The stall runs are fixed runs of frames; three of them, and the table shows the worst.
-bench stall_connect '^BM_StallBlackHoledServer' --benchmark_repetitions=2
+# The network stalls run 60 s of real-time frames each.
+bench stall_connect '^BM_Stall(BlackHoledServer|SlowNameLookup|ServerNotReading)/'
 bench stall_class '^BM_StallClassResolution/' --benchmark_repetitions=3
 bench stall_peers '^BM_StallNineteenPeers' --benchmark_repetitions=3
 
@@ -66,7 +67,7 @@ nm -C -S --size-sort --radix=d "$LIB" | awk '$3 ~ /^[bBdD]$/' | tail -12 >"$RESU
 printf '%s\t%s\t%s\n' nm nm.txt "nm -C -S --size-sort --radix=d $LIB (data and bss symbols)" >>"$MANIFEST"
 if command -v heaptrack >/dev/null 2>&1; then
   HFILTER='^BM_StallNineteenPeers|^BM_FrameWithPoll/2|^BM_StallBlackHoledServer'
-  (cd "$SCRATCH" && heaptrack -o "$ABS_RESULTS/heap" "$ABS_BENCH" --benchmark_filter="$HFILTER" \
+  (cd "$SCRATCH" && FLOTILLA_STALL_SECONDS=12 heaptrack -o "$ABS_RESULTS/heap" "$ABS_BENCH" --benchmark_filter="$HFILTER" \
       --benchmark_min_time=0.05 >"$ABS_RESULTS/heaptrack.log" 2>&1)
   HEAP=$(ls "$RESULTS"/heap.*)
   for cost in allocations peak leaked; do

@@ -160,23 +160,22 @@ def stall_rows(r):
            "|---|---|---|---|---|---|"]
     verdicts = []
 
-    runs = r.runs("stall_connect", "BM_StallBlackHoledServer/iterations:1")
-    open_ms = worst(runs, "open_page_ms")
-    attempt = worst(runs, "attempt_frame_ms")
-    other_max = worst(runs, "other_max_ms")
-    out.append(f"| Server does not answer: the page opens and tries to connect (an MFD event, not a frame) | — | "
-               f"{open_ms:,.0f} ms | — | — | {r.cmd('stall_connect')} |")
-    out.append(f"| Server does not answer: the frame of the reconnect attempt (one per 10 s) | "
-               f"{int(sum(e['attempts'] for e in runs))} | {attempt:,.0f} ms | — | — | {r.cmd('stall_connect')} |")
-    out.append(f"| Server does not answer: every other frame | {int(sum(e['other_frames'] for e in runs))} | "
-               f"{fmt_ms(other_max)} | {fmt_ms(worst(runs, 'other_p99_ms'))} | "
-               f"{fmt_ms(worst(runs, 'other_max_cpu_ms'))} | {r.cmd('stall_connect')} |")
-    bound = 3000.0
-    verdicts.append(
-        f"- Server does not answer: the attempt takes {max(open_ms, attempt):,.0f} ms against its bound of "
-        f"{bound / 1000:.0f} s (the connect time-out) — "
-        + ("within it" if max(open_ms, attempt) <= bound * 1.05 else "**over it**")
-        + f"; every other frame {'stays under' if other_max < 1.0 else '**exceeds**'} 1 ms ({fmt_ms(other_max)}).")
+    # The network never holds a frame: 60 s of real-time frames at 60 Hz each, worst frame against 2 ms.
+    network = [("BM_StallBlackHoledServer", "Server does not answer (full-backlog listener): every frame over 60 s",
+                "attempts", "connection attempts"),
+               ("BM_StallSlowNameLookup", "Name lookup that takes 5 s and fails: every frame over 60 s",
+                "lookups", "lookups"),
+               ("BM_StallServerNotReading", "Server accepts and never reads while the module sends: every frame "
+                "over 60 s", "connections_lost", "connections lost to a full buffer")]
+    for name, label, counter, what in network:
+        runs = r.runs("stall_connect", f"{name}/iterations:1")
+        frame_max = worst(runs, "max_ms")
+        out.append(f"| {label} ({int(sum(e[counter] for e in runs))} {what}; opening the page: "
+                   f"{fmt_ms(worst(runs, 'open_page_ms'))}) | {int(sum(e['frames'] for e in runs))} | "
+                   f"{fmt_ms(frame_max)} | {fmt_ms(worst(runs, 'p99_ms'))} | {fmt_ms(worst(runs, 'max_cpu_ms'))} | "
+                   f"{r.cmd('stall_connect')} |")
+        verdicts.append(f"- {label.split(':')[0]}: longest frame {fmt_ms(frame_max)} against its bound of 2 ms — "
+                        + ("within it" if frame_max <= 2.0 else "**over it**") + ".")
 
     labels = {(0, 1): "nested tree (40 × 10 folders × 50 files), class present",
               (0, 0): "nested tree, class missing (becomes deltaglider)",

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/test.sh — the whole test suite from a fresh machine: set-up and build, every test, the same tests
-# again built with AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target, then the
+# again built with AddressSanitizer and UndefinedBehaviorSanitizer, the network worker's tests built with
+# ThreadSanitizer, a short run of every fuzz target, then the
 # Windows checks: flotilla.dll for x86 and x64 with its import check, the release package
 # (dist/flotilla-<version>-windows.zip), and the Windows tests under wine, which install that package.
 # The crowd runs (label "scale": up to twenty hosts on one server) run in the optimised pass only: twenty
@@ -21,6 +22,10 @@ BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_EXTRA="-DFLOTILLA_SANITIZE=ON -DFLOT
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE 'scale|windows'
+
+echo "== the network worker's tests with ThreadSanitizer"
+BUILD_DIR=build-tsan CMAKE_EXTRA="-DFLOTILLA_TSAN=ON -DFLOTILLA_BENCH=OFF" TARGETS=irc_worker_tests bash scripts/setup.sh
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/irc/irc_worker_tests
 
 if [[ -f scripts/fuzz.sh ]]; then
   echo "== fuzz targets, a short regression run each"

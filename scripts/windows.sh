@@ -37,7 +37,7 @@ export FLOTILLA_VERSION
 # The module's sources, as the Linux plug-in takes them (the POSIX files compile to nothing here), and the
 # runtime glue that only this build uses.
 mapfile -t sources < <(ls core/*.cpp irc/*.cpp telemetry/*.cpp mfd/*.cpp platform/net*.cpp platform/dir*.cpp platform/file*.cpp \
-                          platform/clock*.cpp platform/msvc_runtime.cpp)
+                          platform/clock*.cpp platform/thread*.cpp platform/msvc_runtime.cpp)
 
 build() {
   local arch=$1 started=$SECONDS

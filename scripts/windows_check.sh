@@ -69,7 +69,7 @@ probe=$(awk -F'\t' '$2 ~ /^_+chkstk$|^_alloca_probe/ {print $1 "!" $2}' <<<"$imp
 
 # Exports.
 exports=$("$WIN_READOBJ" --coff-exports "$dll" | awk '/^  Name: / {print $2}')
-for e in opcDLLInit opcDLLExit opcPreStep opcTimestep __opcGetInterface; do
+for e in opcDLLInit opcDLLExit opcPreStep opcTimestep opcPause __opcGetInterface; do
   grep -qx "$e" <<<"$exports" || fail "does not export $e"
 done
 

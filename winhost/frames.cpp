@@ -16,6 +16,8 @@ FrameCall preStep = nullptr, postStep = nullptr;
 
 double simTime = 0.0;
 double lastFrame = -1.0, lastDraw = -1.0;
+double longestCall = 0.0;  // the longest frame the module's calls took, in seconds ("frames" reports it)
+long frameCount = 0;
 
 bool Logged(const char* text) {
     FILE* f = fopen("flotilla.log", "r");
@@ -57,6 +59,9 @@ void RunFrame() {
     double mjd = kMjdAtStart + simTime / 86400.0;
     if (preStep) preStep(simTime, dt, mjd);
     if (postStep) postStep(simTime, dt, mjd);
+    double call = RealSeconds() - now;
+    if (call > longestCall) longestCall = call;
+    ++frameCount;
     if (PageOpen() && (lastDraw < 0 || now - lastDraw >= kRefreshSeconds)) {
         DrawPage();
         lastDraw = now;
@@ -64,6 +69,12 @@ void RunFrame() {
     double spent = RealSeconds() - now;
     DWORD rest = spent * 1000.0 < kFrameMs ? kFrameMs - static_cast<DWORD>(spent * 1000.0) : 1;
     Sleep(rest);
+}
+
+void PrintFrames() {
+    Say("frames %ld longest %.3f ms\n", frameCount, longestCall * 1000.0);
+    frameCount = 0;
+    longestCall = 0.0;
 }
 
 void RunFor(double seconds) {

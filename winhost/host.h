@@ -38,6 +38,8 @@ bool BindFrameCalls(HMODULE module);
 void RunFrame();
 // Frames for this many seconds of real time.
 void RunFor(double seconds);
+// "frames": the frames run and the longest time the module's calls took in one, since the last report.
+void PrintFrames();
 // Frames until flotilla.log holds a line containing text, or seconds have passed; true when found.
 bool RunUntilLogged(const char* text, double seconds);
 

@@ -123,6 +123,8 @@ Step Run(char* line) {
         if (!*rest || !SavePicture(rest)) return Note("picture: cannot write '%s'\n", rest), Step::Error;
     } else if (strcmp(line, "wait-log") == 0) {
         if (!WaitLog(rest)) return Step::Error;
+    } else if (strcmp(line, "frames") == 0) {
+        PrintFrames();
     } else if (strcmp(line, "quit") == 0) {
         return Step::Quit;
     } else {

@@ -44,10 +44,15 @@ void NetStartup() {}
 void NetCleanup() {}
 bool NetCanCreateSockets() { return true; }
 
-bool NetResolve(const char* host, int port, NetAddress* addr) {
+bool NetNumericAddress(const char* host, int port, NetAddress* addr) {
     if (!host || !addr || port < 1 || port > 65535) return false;
     std::memset(addr, 0, sizeof *addr);
     return true;
+}
+
+bool NetResolve(const char* host, int port, NetAddress* addr, char* failure, int failureSize) {
+    if (failure && failureSize > 0) failure[0] = '\0';
+    return NetNumericAddress(host, port, addr);
 }
 
 NetSocket NetOpen() {
@@ -55,7 +60,11 @@ NetSocket NetOpen() {
     return kFakeSocket;
 }
 
-bool NetConnect(NetSocket sock, const NetAddress&, int) { return sock == kFakeSocket && open; }
+int NetConnectStart(NetSocket sock, const NetAddress&) {
+    return sock == kFakeSocket && open ? kConnectDone : kConnectFailed;
+}
+int NetConnectCheck(NetSocket sock) { return sock == kFakeSocket && open ? kConnectDone : kConnectFailed; }
+void NetConnectTimedOut() {}
 
 int NetReadable(NetSocket sock) {
     if (sock != kFakeSocket || !open) fuzzsupport::Fail("readiness test on a socket that is not open");

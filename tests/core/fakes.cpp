@@ -59,6 +59,11 @@ void JoinTelemetry() { fakes::Note("JoinTelemetry"); }
 void PartTelemetry() { fakes::Note("PartTelemetry"); }
 void PingPeers() { fakes::Note("PingPeers"); }
 void ResetIrc() {}
+void EndIrc() {}
+void PauseNetwork(bool) {}
+void ContinueConnect() {}
+bool Connecting() { return false; }
+bool AwaitingWelcome() { return false; }
 
 void HandleTelemetry(const char*, const char*) {}
 double DistanceToVessel(const char*, const VESSELSTATUS&) { return -1.0; }

@@ -67,7 +67,7 @@ const std::string kTryLookup = "; check the server word in netMFD.ini and the ne
 const std::string kRestart = " netMFD.ini is read at start-up: restart the simulator after changing it.";
 
 TEST_F(Connection, RegistersWithNickAndUserAndShowsProgress) {
-    ASSERT_TRUE(OpenAndAccept());
+    ASSERT_TRUE(OpenAndAccept(false));
     EXPECT_EQ(server_.Received(0), "NICK pilot\nUSER Orbiteer X X FlotillaMFD\n");
     EXPECT_EQ(RowTexts(), Concat(Opening(), Registered()));
     for (const testsupport::Row& r : Rows()) EXPECT_EQ(r.colour, kWhite);
@@ -136,7 +136,7 @@ TEST_F(Connection, NicknameInUseTriesTwoVariantsThenExplainsOncePerAttempt) {
         "Nickname pilot is in use on the server; trying again in 30 s. Choose another in netMFD.ini if it is not yours.";
     const std::string trying1 = "Nickname pilot is in use; trying pilot_.";
     const std::string trying2 = "Nickname pilot_ is in use; trying pilot__.";
-    ASSERT_TRUE(OpenAndAccept());
+    ASSERT_TRUE(OpenAndAccept(false));
     std::vector<std::string> rows = RowTexts();
     // Sent twice in one read (as a server may, for NICK and again for USER): one variant for both.
     Deliver(":irc.test 433 * pilot :Nickname already in use\r\n:irc.test 433 * pilot :Nickname already in use\r\n");
@@ -227,7 +227,7 @@ TEST_F(Connection, VariantRefusedAsErroneousIsNamedAndTheNicknameRestored) {
 }
 
 TEST_F(Connection, ErroneousNicknameIsExplainedWithTheServersReason) {
-    ASSERT_TRUE(OpenAndAccept());
+    ASSERT_TRUE(OpenAndAccept(false));
     std::vector<std::string> rows = RowTexts();
     Deliver(":irc.test 432 * pilot :Erroneous nickname\r\n");
     EXPECT_EQ(RowTexts(), Concat(rows, WrappedPieces("Nickname pilot is refused by the server (Erroneous "
@@ -272,6 +272,8 @@ protected:
 TEST_F(UnknownServer, FailedNameLookupIsReported) {
     AddShip("GL-01");
     sim::OpenDisplay(0, 256, 220);
+    // The lookup runs on the network worker; frames go on meanwhile.
+    ASSERT_TRUE(RunUntil([&] { return RowTexts().size() > Opening().size(); }, 10));
     EXPECT_FALSE(flotilla::connected);
     // A host name longer than a piece is cut where the console cuts; the reason then breaks at blanks.
     EXPECT_EQ(RowTexts(), Concat(Opening(), {"Name lookup failed.", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
@@ -279,20 +281,48 @@ TEST_F(UnknownServer, FailedNameLookupIsReported) {
                                               "known; check the server word in ", "netMFD.ini and the network."}));
 }
 
-TEST_F(Connection, SilentServerCostsAFewSecondsAtMost) {
+// A server that never answers: the attempt goes on across frames and is given up after 3 s of the host's
+// clock with the same lines as ever, and the next attempt comes 10 s after this one began.
+TEST_F(Connection, SilentServerIsGivenUpAfterThreeSeconds) {
     // A listener whose accept queue is full drops further connection requests, like a black-holed address.
     testsupport::LoopbackServer full(0);
     Fillers fillers(full.port(), 3);
     flotilla::serverPort = full.port();
     AddShip("GL-01");
-    auto start = std::chrono::steady_clock::now();
     sim::OpenDisplay(0, 256, 220);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(flotilla::Connecting());
+    Run(2.9);
+    EXPECT_EQ(RowTexts(), Opening()) << "still connecting";
+    Run(0.2);
+    EXPECT_FALSE(flotilla::Connecting());
     EXPECT_FALSE(flotilla::connected);
-    EXPECT_EQ(RowTexts(), Concat(Opening(), Concat({"connect() failed"},
-                                                    WrappedPieces("127.0.0.1:" + std::to_string(full.port()) +
-                                                                  ": Connection timed out" + kTryEverything))));
-    EXPECT_LT(seconds, 6.0);
+    const std::string timedOut = "127.0.0.1:" + std::to_string(full.port()) + ": Connection timed out";
+    std::vector<std::string> advised = WrappedPieces(timedOut + kTryEverything), reason = WrappedPieces(timedOut);
+    EXPECT_EQ(RowTexts(), Concat(Opening(), Concat({"connect() failed"}, advised)));
+    Run(7.0);  // the reconnect check at 10 s tries again, and fails again 3 s later with its reason alone
+    EXPECT_TRUE(flotilla::Connecting());
+    Run(3.1);
+    EXPECT_EQ(RowTexts(), Concat(Concat(Opening(), Concat({"connect() failed"}, advised)), reason));
+}
+
+// A server that accepts and never says a word (no welcome) is left after 30 s with a line that says so; the
+// reconnect timer then tries again, and no JOIN goes out before a welcome.
+TEST_F(Connection, ServerThatNeverWelcomesIsLeftAfterThirtySeconds) {
+    ASSERT_TRUE(OpenAndAccept(false));
+    Run(29.9);
+    EXPECT_TRUE(flotilla::connected);
+    EXPECT_EQ(Wire(), "") << "no JOIN before the welcome";
+    Run(0.2);
+    EXPECT_FALSE(flotilla::connected);
+    EXPECT_EQ(RowTexts(), Concat(Concat(Opening(), Registered()),
+                                 WrappedPieces("No welcome from the server in 30 s. Disconnected.")));
+    server_.CloseClient();
+    Run(10.0);  // reconnected within 40 s of the first connection
+    ASSERT_TRUE(server_.Accept());
+    ASSERT_TRUE(server_.WaitFor("NICK pilot\nUSER Orbiteer X X FlotillaMFD\n"));
+    server_.Send(":irc.test 001 pilot :Welcome\r\n");
+    Run(1.6);
+    EXPECT_TRUE(server_.WaitFor("JOIN #Telemetry\n"));
 }
 
 TEST_F(Connection, ServerClosingIsNoticedAtTheNextPoll) {
@@ -362,6 +392,7 @@ TEST_F(Connection, ReconnectsEveryTenSecondsWhilePageIsOpenAndJoinsAgain) {
     sim::OpenDisplay(0, 256, 220);  // connects at once: the constructor sees no connection
     ASSERT_TRUE(back.Accept());
     ASSERT_TRUE(back.WaitFor("USER Orbiteer X X FlotillaMFD\n"));
+    back.Send(":irc.test 001 pilot :Welcome\r\n");
     Run(1.6);
     ASSERT_TRUE(back.WaitFor("JOIN #Telemetry\n"));
     back.Send(":pilot!~pilot@127.0.0.1 JOIN :#Telemetry\r\n");

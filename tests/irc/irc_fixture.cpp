@@ -75,12 +75,13 @@ void IrcModuleTest::TearDown() {
     TelemetryCalls().clear();
 }
 
-bool IrcModuleTest::OpenAndAccept() {
+bool IrcModuleTest::OpenAndAccept(bool welcome) {
     AddShip("GL-01");
     sim::OpenDisplay(0, 256, 220);
     if (!flotilla::connected || !server_.Accept()) return false;
     bool registered = server_.WaitFor("USER Orbiteer X X FlotillaMFD\n");
     wireSeen_ = server_.Received(0).size();
+    if (welcome) Deliver(":irc.test 001 pilot :Welcome\r\n");
     return registered;
 }
 

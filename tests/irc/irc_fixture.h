@@ -31,8 +31,9 @@ protected:
     void TearDown() override;
 
     // Opens the page, which connects to the loopback server; accepts the module's connection and takes
-    // its NICK and USER lines. False when the module did not connect.
-    bool OpenAndAccept();
+    // its NICK and USER lines, then welcomes the nickname unless told not to. False when the module did not
+    // connect.
+    bool OpenAndAccept(bool welcome = true);
     // Sends bytes from the server and has the module poll once.
     void Deliver(const std::string& bytes);
     // What the module has sent since the last call, once nothing more has come for quietMs.

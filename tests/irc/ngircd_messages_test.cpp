@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/state.h"
+#include "irc/irc.h"
 #include "irc_fixture.h"
 #include "sim/sim.h"
 #include "support/irc_client.h"
@@ -76,6 +77,7 @@ protected:
 
 TEST_F(UnknownHost, NamesTheHostAndTheSystemsReason) {
     Open();
+    EXPECT_TRUE(RunUntil([] { return !flotilla::Connecting(); }, 5));  // the lookup runs on the worker
     EXPECT_FALSE(flotilla::connected);
     EXPECT_TRUE(ShowsRow("Name lookup failed.", kWhite));
     EXPECT_TRUE(ShowsLine("irc.flotilla.invalid:" + std::to_string(server_->port()) +

@@ -58,9 +58,9 @@ protected:
         ASSERT_TRUE(sim::OpenDisplay(0, 256, 220));
         ASSERT_TRUE(server_.Accept());
     }
-    // The server confirms our join of the telemetry channel; the next poll reads it.
+    // The server welcomes us and confirms our join of the telemetry channel; the next poll reads it.
     void Join() {
-        server_.Send(":alice!alice@127.0.0.1 JOIN :#Telemetry\r\n");
+        server_.Send(":irc.test 001 alice :Welcome\r\n:alice!alice@127.0.0.1 JOIN :#Telemetry\r\n");
         for (int i = 0; i < 100 && !flotilla::telemetryJoined; ++i) sim::Advance(0.12);
         ASSERT_TRUE(flotilla::telemetryJoined);
         // Joining lets the regular send through at once; it is not part of what a test looks at.

@@ -104,12 +104,23 @@ std::string Drain(NetSocket s, size_t want, int& last) {
     return out;
 }
 
+// A connect begun without waiting and checked every few milliseconds, as the module's frames do; true once it
+// has finished, false when it failed or took longer than timeoutMs.
+bool Connects(NetSocket s, const NetAddress& addr, int timeoutMs) {
+    int state = NetConnectStart(s, addr);
+    for (int waited = 0; state == kConnectPending && waited < timeoutMs; waited += 5) {
+        Sleep(5);
+        state = NetConnectCheck(s);
+    }
+    return state == kConnectDone;
+}
+
 NetSocket ConnectTo(int port) {
     NetAddress addr;
-    if (!NetResolve("127.0.0.1", port, &addr)) return kNoSocket;
+    if (!NetNumericAddress("127.0.0.1", port, &addr)) return kNoSocket;
     NetSocket s = NetOpen();
     if (s == kNoSocket) return s;
-    if (!NetConnect(s, addr, 3000)) {
+    if (!Connects(s, addr, 3000)) {
         NetClose(s);
         return kNoSocket;
     }
@@ -129,7 +140,9 @@ void ResolvesIntoASocketAddress() {
     for (const auto& c : cases) {
         NetAddress addr;
         memset(&addr, 0x55, sizeof addr);
-        bool ok = NetResolve(c.host, c.port, &addr);
+        char failure[200];
+        bool ok = NetResolve(c.host, c.port, &addr, failure, sizeof failure);
+        if (!ok && c.host && c.port == 6667 && failure[0] == '\0') Fail(__FILE__, __LINE__, "no reason given");
         std::string label = std::string(c.host ? c.host : "(null)") + ":" + std::to_string(c.port);
         if (ok != c.ok) Fail(__FILE__, __LINE__, label + ": resolved " + (ok ? "but should not" : "not"));
         if (!ok || !c.ok) continue;
@@ -141,7 +154,11 @@ void ResolvesIntoASocketAddress() {
         // The rest of the record is zeroed, not left as it was.
         CHECK_EQ_INT(addr.bytes[sizeof addr.bytes - 1], 0);
     }
-    CHECK(!NetResolve("127.0.0.1", 6667, nullptr));
+    CHECK(!NetResolve("127.0.0.1", 6667, nullptr, nullptr, 0));
+    // A dotted address is taken without a lookup; a name is not.
+    NetAddress addr;
+    CHECK(NetNumericAddress("127.0.0.1", 6667, &addr));
+    CHECK(!NetNumericAddress("localhost", 6667, &addr));
 }
 
 void CreatesSockets() {
@@ -209,9 +226,12 @@ void ConnectToAClosedPortFails() {
     int port = server.port();
     server.StopListening();
     NetAddress addr;
-    CHECK(NetResolve("127.0.0.1", port, &addr));
+    CHECK(NetNumericAddress("127.0.0.1", port, &addr));
     NetSocket s = NetOpen();
-    CHECK(!NetConnect(s, addr, 3000));
+    CHECK(!Connects(s, addr, 3000));
+    char reason[200];
+    NetFailureText(reason, sizeof reason);
+    CHECK(reason[0] != '\0');
     NetClose(s);
 }
 
@@ -224,11 +244,11 @@ void SendAfterTheConnectionIsGoneFails() {
     Sleep(100);
     const std::string line = "PING :x\r\n";
     int result = 0;
-    for (int i = 0; i < 50 && result >= 0; ++i) {
+    for (int i = 0; i < 50 && result != kNetError; ++i) {
         result = NetSend(s, line.data(), static_cast<int>(line.size()));
         Sleep(10);
     }
-    CHECK_EQ_INT(result, -1);
+    CHECK_EQ_INT(result, kNetError);
     NetClose(s);
 }
 
