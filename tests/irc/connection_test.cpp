@@ -190,7 +190,7 @@ TEST_F(Connection, NicknameInUseTriesTwoVariantsThenExplainsOncePerAttempt) {
 // A variant the server accepts is the nickname for the rest of the run: a later connection asks for it first,
 // and it is what the own-message tests and the join confirmations look for.
 TEST_F(Connection, AcceptedVariantIsKeptForTheRun) {
-    ASSERT_TRUE(OpenAndAccept());
+    ASSERT_TRUE(OpenAndAccept(false));
     Deliver(":irc.test 433 * pilot :Nickname already in use\r\n");
     ASSERT_TRUE(server_.WaitFor("NICK pilot_\n"));
     std::vector<std::string> rows = RowTexts();
@@ -214,7 +214,7 @@ TEST_F(Connection, AcceptedVariantIsKeptForTheRun) {
 // A server whose nickname limit the variant passes refuses it as erroneous: that variant is named, and the next
 // attempt begins with the nickname again.
 TEST_F(Connection, VariantRefusedAsErroneousIsNamedAndTheNicknameRestored) {
-    ASSERT_TRUE(OpenAndAccept());
+    ASSERT_TRUE(OpenAndAccept(false));
     Deliver(":irc.test 433 * pilot :Nickname already in use\r\n");
     ASSERT_TRUE(server_.WaitFor("NICK pilot_\n"));
     std::vector<std::string> rows = RowTexts();
@@ -315,7 +315,9 @@ TEST_F(Connection, ServerThatNeverWelcomesIsLeftAfterThirtySeconds) {
     Run(0.2);
     EXPECT_FALSE(flotilla::connected);
     EXPECT_EQ(RowTexts(), Concat(Concat(Opening(), Registered()),
-                                 WrappedPieces("No welcome from the server in 30 s. Disconnected.")));
+                                 Concat(WrappedPieces("No welcome from the server in 30 s. Disconnected."),
+                                        WrappedPieces("Check the server word in netMFD.ini, the network and the "
+                                                      "firewall."))));
     server_.CloseClient();
     Run(10.0);  // reconnected within 40 s of the first connection
     ASSERT_TRUE(server_.Accept());
