@@ -9,6 +9,12 @@
 
 namespace flotilla {
 
+PathKind KindOfPath(const char* path) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0) return kPathMissing;
+    return S_ISDIR(st.st_mode) ? kPathDirectory : kPathFile;
+}
+
 bool DirList::Open(const char* dir) {
     Close();
     int n = snprintf(dir_, sizeof dir_, "%s", dir);

@@ -16,6 +16,12 @@ void Fill(DirEntry& entry, const WIN32_FIND_DATAA& data) {
 
 }  // namespace
 
+PathKind KindOfPath(const char* path) {
+    DWORD a = path ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    if (a == INVALID_FILE_ATTRIBUTES) return kPathMissing;
+    return (a & FILE_ATTRIBUTE_DIRECTORY) ? kPathDirectory : kPathFile;
+}
+
 bool DirList::Open(const char* dir) {
     Close();
     char pattern[MAX_PATH];

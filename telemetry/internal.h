@@ -8,5 +8,6 @@ void ResetDockSlots();    // force_update.cpp
 void ResetPoll();         // force_update.cpp: no poll request waiting
 void ResetReceiver();     // receiver.cpp: forceAbsoluteNick
 void ResetPollLimit();    // poll_limit.cpp
+void ResetMissingClasses();  // remote_table.cpp: classes whose missing file was said
 
 }  // namespace flotilla

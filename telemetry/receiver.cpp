@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/state.h"
+#include "telemetry/bodies.h"
 #include "telemetry/format.h"
 #include "telemetry/internal.h"
 #include "telemetry/telemetry.h"
@@ -50,15 +51,16 @@ void Undock(const char* text, const char* sender) {
 }
 
 // Puts the working state into the frame of the message: a body, or the local copy of the reference vessel.
-void PlaceInFrame(const StateMessage& m, VESSELSTATUS& ws) {
+// False when there is no body to place it against.
+bool PlaceInFrame(const StateMessage& m, VESSELSTATUS& ws) {
     if (!m.relative) {
-        ws.referenceBody = oapiGetObjectByName(m.first);
-        return;
+        ws.referenceBody = CelestialBodyNamed(m.first);
+        return ws.referenceBody != nullptr;
     }
     VESSEL* reference = Same(m.first, nickname) ? TrackedVessel() : VesselNamed(m.first);
     if (!reference) {
-        ws.referenceBody = oapiGetObjectByName("Sun");
-        return;
+        ws.referenceBody = CelestialBodyNamed("Sun");
+        return ws.referenceBody != nullptr;
     }
     VESSELSTATUS rs;
     reference->GetStatus(rs);
@@ -69,6 +71,7 @@ void PlaceInFrame(const StateMessage& m, VESSELSTATUS& ws) {
     ws.velocity.x += rs.velocity.x;
     ws.velocity.y += rs.velocity.y;
     ws.velocity.z += rs.velocity.z;
+    return true;
 }
 
 // A sender without a record and without a vessel of its name: the first state message we see from it. It is
@@ -133,6 +136,8 @@ void ApplyRelative(const StateMessage& m, const char* sender, char* className, c
 void HandleState(const char* text, const char* sender, VESSELSTATUS& ws) {
     static StateMessage m;  // large; the host calls on one thread only
     if (!ParseStateMessage(text, m)) return;  // damaged or oversized: nothing changes
+    // A body word that names no celestial body (a vessel, say) is as damaged as a bad number.
+    if (!m.relative && !CelestialBodyNamed(m.first)) return;
     ws.position = m.vectors.position;
     ws.velocity = m.vectors.velocity;
     ws.angularVelocity = m.vectors.angularVelocity;
@@ -150,7 +155,7 @@ void HandleState(const char* text, const char* sender, VESSELSTATUS& ws) {
     if (useReference && (!IsRemoteVessel(reference) || GetPositionError(reference) > kReferenceLimit))
         useReference = false;
 
-    PlaceInFrame(m, ws);
+    if (!PlaceInFrame(m, ws)) return;
     // Differences added to a far reference can leave a double's range: such a state is no place.
     if (!Finite(ws.position) || !Finite(ws.velocity)) return;
     char className[kClassNameLength + 1];

@@ -47,11 +47,14 @@ double GetPositionError(const char* name);
 constexpr int kRemoteVessels = 20;
 const char* RemoteVesselName(int index);
 
-// Class resolution: leaves cls as it is when config holds a file for it, else writes "deltaglider".
+// Class resolution: leaves cls as it is when config holds a file for it, else writes "deltaglider". True when
+// a file was found for the class cls holds on return (the host ends the program on a class without one).
 // cls must hold at least 12 bytes.
-void ResolveVesselClass(char* cls);
+bool ResolveVesselClass(char* cls);
 
 // Start values of the telemetry tables: remoteVessels, dockSlots, forceAbsoluteNick, the waiting poll.
 void ResetTelemetry();
+// The same at the end of a host session, whose vessels and users they name.
+void ResetSessionTelemetry();
 
 }  // namespace flotilla

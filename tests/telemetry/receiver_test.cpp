@@ -508,7 +508,10 @@ TEST_F(ReceiverTest, TrackingACopyThatIsRecreatedLeavesNoDanglingVessel) {
     sim::SetLanded(oapiGetVesselByName("bob"), true);
     sim::ClearRecords();
     flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");
-    EXPECT_EQ(flotilla::TrackedVessel(), nullptr);
+    // The copy went; the focus vessel is tracked from then on, never a copy (the focus went to our own).
+    ASSERT_NE(flotilla::TrackedVessel(), nullptr);
+    EXPECT_STREQ(flotilla::TrackedVessel()->GetName(), "AliceShip");
+    EXPECT_TRUE(Logged("bob is gone; tracking AliceShip"));
     flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");
     flotilla::CheckDocking();
     EXPECT_FALSE(flotilla::IsThrusting());
@@ -579,7 +582,7 @@ TEST_F(NoFallbackClassTest, UnknownClassTakesOneRecordAndIsReportedOnce) {
     EXPECT_EQ(oapiGetVesselByName("mallory"), nullptr);
     EXPECT_EQ(Records(), (std::vector<std::string>{"alice", "mallory"}));
     std::string said = LogSince(mark);
-    EXPECT_EQ(Count(said, "No copy of mallory: no config for XR5 or deltaglider"), 1) << said;
+    EXPECT_EQ(Count(said, "No copy of mallory: no XR5.cfg nor deltaglider.cfg in config\\vessels\\ or config\\"), 1) << said;
     EXPECT_EQ(Count(said, "Parsed: mallo"), 0) << said;
     EXPECT_EQ(Count(said, "Forceupdate: forceabsolute set"), 1) << "only the first contact forces a send";
 
@@ -609,7 +612,7 @@ TEST_F(NoFallbackClassTest, ClassFileAddedLaterMakesTheCopyAndARefusalIsNewsAgai
     flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
     flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
     EXPECT_EQ(oapiGetVesselByName("mallory"), nullptr);
-    EXPECT_EQ(Count(LogSince(mark), "No copy of mallory: no config for XR5 or deltaglider"), 1) << LogSince(mark);
+    EXPECT_EQ(Count(LogSince(mark), "No copy of mallory: no XR5.cfg nor deltaglider.cfg in config\\vessels\\ or config\\"), 1) << LogSince(mark);
     EXPECT_EQ(Count(LogSince(mark), "Parsed"), 0);
 }
 
