@@ -79,6 +79,34 @@ INSTANTIATE_TEST_SUITE_P(
              "ships\\probe"}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
+// The answer says whether the class left in the buffer has a file: without one the host would end the program.
+TEST(ResolveClassAnswer, FalseOnlyWhenNeitherTheClassNorTheFallbackHasAFile) {
+    struct {
+        std::vector<std::string> files;
+        const char* cls;
+        bool found;
+    } cases[] = {
+        {{"config/Vessels/Tug.cfg"}, "Tug", true},
+        {{"config/Vessels/DeltaGlider.cfg"}, "Tug", true},
+        {{"config/deltaglider.cfg"}, "..\\config\\deltaglider", true},
+        {{"config/Tug.cfg"}, "Probe", false},
+        {{"config/Vessels/"}, "deltaglider", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const std::string& f : c.files) {
+            if (f.back() == '/')
+                dir.MakeDir(f);
+            else
+                dir.Write(f, "");
+        }
+        ChangeDir cd(dir.path());
+        char cls[256];
+        snprintf(cls, sizeof cls, "%s", c.cls);
+        EXPECT_EQ(flotilla::ResolveVesselClass(cls), c.found) << c.cls;
+    }
+}
+
 // The target "config\<class>.cfg" is built in 128 bytes: a longer class has no file.
 TEST(ResolveClassLong, LongestClassThatFitsAndOneMore) {
     TempDir dir;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/entry.h"
 #include "telemetry_fixture.h"
 
 namespace teltest {
@@ -519,6 +520,28 @@ TEST_F(ReceiverTest, TrackingACopyThatIsRecreatedLeavesNoDanglingVessel) {
     EXPECT_TRUE(sim::Errors().empty()) << sim::Errors().front();
 }
 
+// A copy deleted in the host (a crash, the scenario editor) comes back with its owner's next state, with the
+// same one record; the tracked vessel is not touched.
+TEST_F(ReceiverTest, DeletedCopyComesBackWithItsOwnersNextState) {
+    EstablishBob();
+    OBJHANDLE copy = oapiGetVesselByName("bob");
+    opcDeleteVessel(copy);
+    oapiDeleteVessel(copy);
+    sim::Advance(1.0);
+    ASSERT_NE(flotilla::TrackedVessel(), nullptr);
+    EXPECT_STREQ(flotilla::TrackedVessel()->GetName(), "AliceShip");
+    size_t mark = Mark();
+    flotilla::HandleTelemetry(Abs(Plus(kBob, {0, 0, 500})).c_str(), "bob");
+    ASSERT_NE(oapiGetVesselByName("bob"), nullptr);
+    ExpectAt("bob", Plus(kBob, {0, 0, 500}));
+    EXPECT_EQ(RowsSince(mark).back().text, "Parsed: bob > Earth");
+    int records = 0;
+    for (int i = 0; i < flotilla::kRemoteVessels; ++i)
+        if (const char* n = flotilla::RemoteVesselName(i)) records += std::string(n) == "bob";
+    EXPECT_EQ(records, 1);
+    EXPECT_TRUE(sim::Errors().empty()) << sim::Errors().front();
+}
+
 // A scenario vessel named like a new sender gives way to the sender's copy; the user's own vessels do not.
 TEST_F(ReceiverTest, StaleVesselOfANewSenderIsReplaced) {
     AddShip("ISS", kBob, "ProjectAlpha");
@@ -585,12 +608,18 @@ TEST_F(NoFallbackClassTest, UnknownClassTakesOneRecordAndIsReportedOnce) {
     EXPECT_EQ(Count(said, "No copy of mallory: no XR5.cfg nor deltaglider.cfg in config\\vessels\\ or config\\"), 1) << said;
     EXPECT_EQ(Count(said, "Parsed: mallo"), 0) << said;
     EXPECT_EQ(Count(said, "Forceupdate: forceabsolute set"), 1) << "only the first contact forces a send";
+    // Said once per class: another peer of the same class adds no line.
+    mark = Mark();
+    flotilla::HandleTelemetry(Abs(Plus(kBob, {0, 0, 50}), "ABS", "XR5").c_str(), "trudy");
+    EXPECT_EQ(oapiGetVesselByName("trudy"), nullptr);
+    EXPECT_EQ(Count(LogSince(mark), "No copy"), 0) << LogSince(mark);
+    Settle();
 
     // A later peer with a class we have is recorded and followed as usual.
     flotilla::HandleTelemetry(Abs(kBob, "ABS", "Shuttle").c_str(), "bob");
     ASSERT_NE(oapiGetVesselByName("bob"), nullptr);
     Settle();
-    EXPECT_EQ(Records(), (std::vector<std::string>{"alice", "mallory", "bob"}));
+    EXPECT_EQ(Records(), (std::vector<std::string>{"alice", "mallory", "trudy", "bob"}));
     mark = Mark();
     flotilla::HandleTelemetry(Abs(Plus(kBob, {0, 0, 10})).c_str(), "bob");
     ExpectRows(RowsSince(mark), {{kDarkRed, "bob position error: 0.01km"}, {kDarkBlue, "Parsed: bob > Earth"}});
@@ -641,7 +670,15 @@ TEST_F(ReceiverTest, DamagedStateMessagesAreRejectedWhole) {
         "!Earth 1234567890123456789012345678901 0 0 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [ABS]",
         "!Earth 6771000 0 0 0 2000000 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [ABS]",
         "?alice 20000000000000 0 0 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider",
+        // A body word must name a celestial body: the host would take a vessel as one (our own, a scene
+        // vessel, another user's copy), and a name it does not know as none.
+        Abs(kBob, "ABS", "DeltaGlider", "AliceShip"),
+        Abs(kBob, "ABS", "DeltaGlider", "aliceship"),
+        Abs(kBob, "ABS", "DeltaGlider", "Scenery"),
+        Abs(kBob, "ABS", "DeltaGlider", "bob"),
+        Abs(kBob, "ABS", "DeltaGlider", "Nowhere"),
     };
+    AddShip("Scenery", Plus(kHome, {0, 0, 90000}));
     for (const std::string& sender : {std::string("bob"), std::string("newcomer")}) {
         double error = flotilla::GetPositionError("bob");
         for (const std::string& text : bad) {
