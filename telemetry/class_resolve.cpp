@@ -18,6 +18,9 @@ namespace flotilla {
 namespace {
 
 constexpr const char* kFallbackClass = "deltaglider";
+// The fallback as the host's installation spells its file: letter case does not matter, but this spelling is
+// found by a direct look where letter case counts.
+constexpr const char* kFallbackFile = "DeltaGlider";
 constexpr int kPathSize = 512;
 constexpr int kPartSize = kClassTargetSize;
 constexpr int kSpellings = 4;
@@ -148,7 +151,7 @@ bool ResolveVesselClass(char* cls) {
     // Nothing is cached: a configuration file added during the run counts at once.
     if (HasClassFile(kConfigDir, cls)) return true;
     memcpy(cls, kFallbackClass, strlen(kFallbackClass) + 1);
-    return HasClassFile(kConfigDir, cls);
+    return HasClassFile(kConfigDir, kFallbackFile);
 }
 
 }  // namespace flotilla
