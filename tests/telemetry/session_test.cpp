@@ -79,3 +79,34 @@ INSTANTIATE_TEST_SUITE_P(AnnouncedOrNot, SessionTest, ::testing::Values(true, fa
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Announced" : "ClockOnly"; });
 
 }  // namespace
+
+namespace {
+
+using namespace teltest;
+
+// The page on two displays, either closed first: the other keeps the console and the connection's retries.
+class TwoDisplaysTest : public TelemetryTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TwoDisplaysTest, TheOtherPageKeepsLinesAndReconnects) {
+    int closed = GetParam(), kept = 1 - GetParam();
+    OpenAndJoin();
+    ASSERT_TRUE(sim::OpenDisplay(1, 256, 220));
+    sim::CloseDisplay(closed);
+    // The server goes away and comes back on the same port.
+    server_.CloseClient();
+    sim::Advance(1.0);
+    ASSERT_FALSE(flotilla::connected);
+    EXPECT_EQ(Rows(kept).back().text, "Socket error. Disconnected.");
+    sim::Advance(10.0);
+    ASSERT_TRUE(server_.Accept()) << "the reconnect check connects through the page still open";
+    server_.Send(":alice!alice@127.0.0.1 JOIN :#Telemetry\r\n");
+    for (int i = 0; i < 50 && !flotilla::telemetryJoined; ++i) sim::Advance(0.12);
+    EXPECT_TRUE(flotilla::telemetryJoined);
+    bool shown = false;
+    for (const Row& r : Rows(kept)) shown = shown || r.text == "Connected.";
+    EXPECT_TRUE(shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherFirst, TwoDisplaysTest, ::testing::Values(0, 1));
+
+}  // namespace
