@@ -10,10 +10,6 @@ DLLCLBK void opcPreStep(double simt, double simdt, double mjd);
 DLLCLBK void opcTimestep(double simt, double simdt, double mjd);
 DLLCLBK void* __opcGetInterface();
 
-#ifndef _WIN32
-typedef void* HWND;
-typedef int BOOL;
-#endif
 // A host session starts (after its scenario is loaded) and ends; the module stays loaded across sessions.
 DLLCLBK void opcOpenRenderViewport(HWND hWnd, DWORD width, DWORD height, BOOL fullscreen);
 DLLCLBK void opcCloseRenderViewport();

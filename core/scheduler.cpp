@@ -81,6 +81,7 @@ void RunFrame() {
     // Vessels announced as deleted went at the end of the last frame; a new session moves every stamp.
     VesselsSettled();
     WatchSession();
+    CreatePendingCopies();
     if (forceUpdate) forceUpdateStamp = oapiGetSysTime();
     SendWaitingPoll();
     // connected is tested once: a step that drops the connection does not stop the later steps.

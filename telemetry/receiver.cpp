@@ -94,8 +94,8 @@ void ReplaceStaleCopy(const char* sender, char* className, const VESSELSTATUS& w
     OBJHANDLE stale = oapiGetVesselByName(sender);
     if (!stale) return;
     try {
-        oapiDeleteVessel(stale, nullptr);
-        AddRemoteVessel(sender, className, ws);
+        AddRemoteVessel(sender, nullptr, ws);
+        DeleteAndRecreate(stale, sender, className, ws);
     } catch (...) {
     }
 }
@@ -104,13 +104,14 @@ void ReplaceStaleCopy(const char* sender, char* className, const VESSELSTATUS& w
 void ApplyAbsolute(const StateMessage& m, const char* sender, char* className, const VESSELSTATUS& ws) {
     OBJHANDLE h = oapiGetVesselByName(sender);
     VESSEL* copy = h ? oapiGetVesselInterface(h) : nullptr;
-    if (!copy) {
+    if (UpdatePendingCopy(sender, ws)) {
+        // Its old vessel goes at the end of this frame; the new one is made from this state.
+    } else if (!copy) {
         if (!AddRemoteVessel(sender, className, ws)) return;
     } else if (copy->GroundContact()) {
         // Resting on the ground, a copy is not moved but made anew; the tracked vessel may be this one, and
         // TrackedVessel() notices that it is gone.
-        oapiDeleteVessel(h, nullptr);
-        if (!CreateRemoteCopy(sender, className, ws)) return;
+        DeleteAndRecreate(h, sender, className, ws);
     } else {
         copy->DefSetState(&ws);
     }
@@ -119,7 +120,9 @@ void ApplyAbsolute(const StateMessage& m, const char* sender, char* className, c
 
 void ApplyRelative(const StateMessage& m, const char* sender, char* className, const VESSELSTATUS& ws) {
     VESSEL* copy = VesselNamed(sender);
-    if (!copy) {
+    if (UpdatePendingCopy(sender, ws)) {
+        // made anew from this state once its old vessel has gone
+    } else if (!copy) {
         if (!AddRemoteVessel(sender, className, ws)) return;
     } else {
         copy->DefSetState(&ws);

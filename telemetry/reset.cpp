@@ -14,6 +14,7 @@ void ResetSessionTelemetry() {
     ResetReceiver();
     ResetPollLimit();
     ResetMissingClasses();
+    ResetPendingCopies();
 }
 
 }  // namespace flotilla

@@ -41,6 +41,13 @@ bool AddRemoteVessel(const char* name, char* className, const VESSELSTATUS& stat
 // Creates the copy called name with the resolved class, without touching the table. A refusal by the host is
 // said on the console once for a recorded name (every time for one without a record); false then.
 bool CreateRemoteCopy(const char* name, char* className, const VESSELSTATUS& state);
+// Deletes old and makes the copy called name anew, with className and state, once old has gone (the host
+// deletes at the end of the frame, and the name is taken until then).
+void DeleteAndRecreate(OBJHANDLE old, const char* name, const char* className, const VESSELSTATUS& state);
+// A copy waiting to be made anew takes this newer state; false when none waits for name.
+bool UpdatePendingCopy(const char* name, const VESSELSTATUS& state);
+// Makes the copies whose old vessel has gone; the scheduler calls it first in every frame.
+void CreatePendingCopies();
 void SetPositionError(const char* name, double metres);
 double GetPositionError(const char* name);
 // Walking the table in index order: the name of record index, or null when it is not in use.

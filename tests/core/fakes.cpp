@@ -90,6 +90,7 @@ void SetPositionError(const char*, double) {}
 double GetPositionError(const char*) { return -1.0; }
 const char* RemoteVesselName(int) { return nullptr; }
 bool ResolveVesselClass(char*) { return true; }
+void CreatePendingCopies() {}
 void ResetTelemetry() { fakes::Note("ResetTelemetry"); }
 void ResetSessionTelemetry() { fakes::Note("ResetSessionTelemetry"); }
 

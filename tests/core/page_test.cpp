@@ -176,8 +176,13 @@ TEST_P(DeletedTracked, FocusVesselIsTrackedFromThenOn) {
     AddShip("Other", {6772000, 0, 0});
     sim::SetClock(5.0);  // past the send gap
     size_t logged = LogLines().size();
-    if (announced) opcDeleteVessel(ship_);
+    if (!announced) sim::SetCallbacks([] {
+        sim::Callbacks c = sim::GetCallbacks();
+        c.deleteVessel = nullptr;
+        return c;
+    }());
     oapiDeleteVessel(ship_);
+    sim::Frame();  // the vessel goes at the end of the frame
     fakes::calls.clear();
     sim::Key(0, kKeySend);
     EXPECT_EQ(fakes::Of("SendTelemetry sent").size(), 1u);

@@ -31,7 +31,13 @@ protected:
         cd_ = new ChangeDir(dir_.path());
         SetUpFiles();
         sim::Reset();
-        sim::SetTimestep(&opcPreStep);
+        // The host finds these by name in the module's exports, as the real one does.
+        sim::Callbacks callbacks;
+        callbacks.preStep = &opcPreStep;
+        callbacks.deleteVessel = &opcDeleteVessel;
+        callbacks.openViewport = &opcOpenRenderViewport;
+        callbacks.closeViewport = &opcCloseRenderViewport;
+        sim::SetCallbacks(callbacks);
         opcDLLInit(nullptr);
     }
     void TearDown() override {

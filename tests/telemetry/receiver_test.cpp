@@ -491,6 +491,8 @@ TEST_F(ReceiverTest, LandedCopyIsRecreatedWithAResolvedClass) {
     sim::SetLanded(oapiGetVesselByName("bob"), true);
     size_t events = sim::Events().size();
     flotilla::HandleTelemetry(Abs(kBob, "ABS", "Tug").c_str(), "bob");
+    // The host deletes at the end of the frame; the copy is made anew in the frame after.
+    sim::Advance(0.05);
     EXPECT_EQ(EventsSince(events), (std::vector<std::string>{"delete bob", "create bob deltaglider"}));
     EXPECT_TRUE(sim::Errors().empty()) << sim::Errors().front();
     ExpectAt("bob", kBob);
@@ -509,6 +511,7 @@ TEST_F(ReceiverTest, TrackingACopyThatIsRecreatedLeavesNoDanglingVessel) {
     sim::SetLanded(oapiGetVesselByName("bob"), true);
     sim::ClearRecords();
     flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");
+    sim::Advance(0.05);
     // The copy went; the focus vessel is tracked from then on, never a copy (the focus went to our own).
     ASSERT_NE(flotilla::TrackedVessel(), nullptr);
     EXPECT_STREQ(flotilla::TrackedVessel()->GetName(), "AliceShip");
@@ -547,9 +550,11 @@ TEST_F(ReceiverTest, StaleVesselOfANewSenderIsReplaced) {
     AddShip("ISS", kBob, "ProjectAlpha");
     size_t events = sim::Events().size();
     flotilla::HandleTelemetry(Rel("alice", {0, 3000, 4000}).c_str(), "ISS");
-    // Recorded by the replacement, the copy is then placed by the same relative message.
-    EXPECT_EQ(EventsSince(events), (std::vector<std::string>{"delete ISS", "create ISS DeltaGlider", "state ISS"}));
+    // Recorded by the replacement, the copy is made once the old vessel has gone, where the message places it.
     EXPECT_TRUE(flotilla::IsRemoteVessel("ISS"));
+    sim::Advance(0.05);
+    EXPECT_EQ(EventsSince(events), (std::vector<std::string>{"delete ISS", "create ISS DeltaGlider"}));
+    ExpectAt("ISS", Plus(kHome, {0, 3000, 4000}));
 }
 
 TEST_F(ReceiverTest, APeerCannotTakeTheUserVesselsByItsName) {
@@ -640,8 +645,13 @@ TEST_F(NoFallbackClassTest, ClassFileAddedLaterMakesTheCopyAndARefusalIsNewsAgai
     mark = Mark();
     flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
     flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
+    sim::Advance(0.05);
     EXPECT_EQ(oapiGetVesselByName("mallory"), nullptr);
     EXPECT_EQ(Count(LogSince(mark), "No copy of mallory: no XR5.cfg nor deltaglider.cfg in config\\vessels\\ or config\\"), 1) << LogSince(mark);
+    // Its next states try again, and say nothing more.
+    mark = Mark();
+    flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
+    EXPECT_EQ(Count(LogSince(mark), "No copy"), 0);
     EXPECT_EQ(Count(LogSince(mark), "Parsed"), 0);
 }
 

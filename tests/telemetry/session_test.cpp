@@ -15,20 +15,22 @@ using namespace teltest;
 // announced: the host calls the session callbacks; otherwise only the clock going back tells.
 class SessionTest : public TelemetryTest, public ::testing::WithParamInterface<bool> {
 protected:
-    // The host ends the session (pages closed, every vessel deleted) and starts another at clock 0 with the
-    // user's vessel of the new scenario, on which a page opens again.
-    void NextSession(const std::string& ship) {
-        bool announced = GetParam();
-        sim::CloseDisplay(0);
-        for (const std::string& name : sim::VesselNames()) {
-            OBJHANDLE h = oapiGetVesselByName(name.c_str());
-            if (announced) opcDeleteVessel(h);
-            oapiDeleteVessel(h);
+    void SetUp() override {
+        TelemetryTest::SetUp();
+        if (!GetParam()) {
+            sim::Callbacks only;
+            only.preStep = &opcPreStep;
+            sim::SetCallbacks(only);
         }
-        if (announced) opcCloseRenderViewport();
-        sim::SetClock(0.0);
+        sim::StartSession();
+        sim::SetClock(100.0);  // joining lets the regular send through at once, as the fixture expects
+    }
+    // The host ends the session (pages closed, every vessel destroyed) and starts another, its clock from 0,
+    // with the user's vessel of the new scenario, on which a page opens again.
+    void NextSession(const std::string& ship) {
+        sim::EndSession();
         own_ = AddShip(ship, kHome);
-        if (announced) opcOpenRenderViewport(nullptr, 800, 600, 0);
+        sim::StartSession();
         ASSERT_TRUE(sim::OpenDisplay(0, 256, 220));
     }
     // Frames until the server has received text, at most seconds of host time.
