@@ -10,7 +10,8 @@ namespace {
 
 double lastFrameClock = 0.0;  // the host clock at the last frame (or session start)
 bool sessionEnded = false;    // a session has ended since the last start
-bool greetWaiting = false;    // the new session's first send and poll wait for a tracked vessel
+bool greetWaiting = false;    // the new session's poll waits for its first send
+double sessionStart = 0.0;    // the host clock when the session started
 
 // Every stamp keeps its age: a timer set t seconds before the old session ended counts t seconds as passed.
 void Rebase(double shift) {
@@ -33,6 +34,7 @@ void StartSession() {
     double now = oapiGetSysTime();
     Rebase(now - lastFrameClock);
     lastFrameClock = now;
+    sessionStart = now;
     if (!sessionEnded) return;
     sessionEnded = false;
     // Far enough back that the regular send fires in the first frame that has a vessel to send.
@@ -47,14 +49,15 @@ void WatchSession() {
         StartSession();
     }
     lastFrameClock = now;
-    if (greetWaiting && connected && telemetryJoined && TrackedVessel()) {
+    // After our own state: the others take it before our poll opens their skip windows.
+    if (greetWaiting && connected && telemetryJoined && lastTelemetrySend >= sessionStart) {
         greetWaiting = false;
         RequestGlobalUpdate();
     }
 }
 
 void ResetSession() {
-    lastFrameClock = oapiGetSysTime();
+    lastFrameClock = sessionStart = oapiGetSysTime();
     sessionEnded = false;
     greetWaiting = false;
 }

@@ -7,11 +7,11 @@ namespace flotilla {
 // are forgotten. The connection stands.
 void EndSession();
 // A session starts: every timer stamp is moved onto the new clock, keeping how long ago it was set. After an
-// earlier session ended, the tracked vessel's state goes out as soon as there is one, with a poll, so that
+// earlier session ended, the tracked vessel's state goes out as soon as there is one, then a poll, so that
 // the others see us again at once and we see them.
 void StartSession();
 // Each frame, first: a clock below the last frame's means a new session the host did not announce. Then
-// the session-start poll, once a vessel is tracked.
+// the session-start poll, once our first state of the session has gone out.
 void WatchSession();
 // Start values (module start).
 void ResetSession();
