@@ -196,6 +196,12 @@ TEST_P(DeletedTracked, FocusVesselIsTrackedFromThenOn) {
 
 INSTANTIATE_TEST_SUITE_P(AnnouncedOrNot, DeletedTracked, ::testing::Values(true, false));
 
+// The mode is registered with the current record: the host logs the old one as obsolete.
+TEST_F(Page, RegisteredWithTheCurrentRecord) {
+    EXPECT_TRUE(sim::ModeRegistered(kModeName));
+    for (const std::string& l : sim::HostLog()) EXPECT_EQ(l.find("Obsolete"), std::string::npos) << l;
+}
+
 // The host announces the deletion before the vessel goes: from then on the vessel is not used, even while
 // the host still lists it in that frame.
 TEST_F(Page, AnnouncedVesselIsNotUsedForTheRestOfTheFrame) {

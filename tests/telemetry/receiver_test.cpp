@@ -712,3 +712,31 @@ TEST_F(ReceiverTest, DamagedStateMessagesAreRejectedWhole) {
 
 }  // namespace
 }  // namespace teltest
+
+namespace {
+
+using namespace teltest;
+
+// An installation of today: every class under config/Vessels/, none at the top.
+class VesselFolderTest : public TelemetryTest {
+protected:
+    void SetUpFiles() override {
+        dir_.Write("config/Vessels/DeltaGlider.cfg", "ClassName = DeltaGlider\n");
+        dir_.Write("config/Vessels/ShuttleA.cfg", "ClassName = ShuttleA\n");
+        dir_.Write("netMFD.ini", "alice 0 0 x 127.0.0.1:" + std::to_string(server_.port()) + "\n");
+    }
+};
+
+TEST_F(VesselFolderTest, CopiesTakeTheirClassFromTheVesselFolder) {
+    ASSERT_TRUE(sim::OpenDisplay(0, 256, 220));
+    ASSERT_TRUE(server_.Accept());
+    size_t events = sim::Events().size();
+    flotilla::HandleTelemetry(Abs(Plus(kHome, {0, 5000, 0}), "ABS", "ShuttleA").c_str(), "bob");
+    flotilla::HandleTelemetry(Abs(Plus(kHome, {0, 9000, 0}), "ABS", "XR2").c_str(), "carol");
+    const auto& e = sim::Events();
+    EXPECT_EQ(std::vector<std::string>(e.begin() + static_cast<long>(events), e.end()),
+              (std::vector<std::string>{"create bob ShuttleA", "create carol deltaglider"}));
+    EXPECT_TRUE(sim::Errors().empty()) << sim::Errors().front();
+}
+
+}  // namespace
