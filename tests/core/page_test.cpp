@@ -157,6 +157,7 @@ TEST_F(Page, DeletedTrackedVesselIsNeverTouched) {
     telemetryJoined = true;
     AddShip("Other", {6772000, 0, 0});
     oapiDeleteVessel(ship_);
+    sim::Frame();  // the host deletes at the end of the frame
     EXPECT_EQ(TrackedVessel(), nullptr);
     fakes::calls.clear();
     sim::Key(0, kKeySend);
