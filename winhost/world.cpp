@@ -64,7 +64,7 @@ void Remove(Vessel& v, bool notify) {
     v.inUse = false;
     delete v.api;
     v.api = nullptr;
-    Note("host: deleted %s\n", v.name);
+    if (notify) Note("host: deleted %s\n", v.name);  // the end of a session takes the whole world silently
     int index = static_cast<int>(&v - vessels);
     if (focus != index) return;
     int next = -1;

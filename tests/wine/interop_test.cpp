@@ -5,8 +5,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "e2e_fixture.h"
+#include "support/process.h"
+#include "support/server_process.h"
+#include "support/temp_dir.h"
 #include "wine_host.h"
 
 namespace wine {
@@ -162,6 +166,51 @@ TEST_P(WineInterop, TheTestHostRunsSessionsPauseSeveralDisplaysAndReloads) {
     EXPECT_EQ(count("host: paused"), 1u);
     EXPECT_LE(count("Obsolete API function used"), 1u) << done.err;
     EXPECT_EQ(done.err.find("crashed"), std::string::npos) << done.err;
+}
+
+// Both hosts follow one script and must see the same scene at each "state": the names of the vessels, in
+// order. The rules are each host's own code, so this table keeps them in step: a deletion goes at the end of
+// the next running frame (never while paused), names are found whatever their case, a session's end destroys
+// the world and the next start builds the scene again.
+TEST_P(WineInterop, BothHostsSeeTheSameSceneThroughOneScript) {
+    const char* script =
+        "state\ndelete b\nstate\nadvance 0.5\nstate\npause\ndelete C\nadvance 0.5\nstate\nresume\n"
+        "advance 0.5\nstate\nend-session\nstate\nstart-session\nstate\n";
+    const std::vector<std::string> expected = {"A", "B", "C", "A", "B", "C", "A", "C", "A", "C", "A", "A", "B", "C"};
+    const char* scene =
+        "VESSEL A DeltaGlider\r\n  POS 7000000 0 0\r\nEND\r\nVESSEL B DeltaGlider\r\n  POS 7000100 0 0\r\nEND\r\n"
+        "VESSEL C DeltaGlider\r\n  POS 7000200 0 0\r\nEND\r\n";
+    auto names = [](const std::string& out) {
+        std::vector<std::string> found;
+        std::istringstream in(out);
+        std::string line;
+        const std::string key = "{\"name\":\"";
+        while (std::getline(in, line))
+            if (line.rfind(key, 0) == 0) found.push_back(line.substr(key.size(), line.find('"', key.size()) - key.size()));
+        return found;
+    };
+
+    e2e::FlightHost::Setup w = User("wendy", "A", 0);
+    WineHost wendy(build_, w);
+    {
+        std::ofstream file(wendy.dir() + "/scene.txt", std::ios::trunc | std::ios::binary);
+        file << scene;
+    }
+    wendy.Start();
+    wendy.Do(script);
+    testsupport::ProcessResult windows = wendy.Quit(60000);
+    EXPECT_EQ(windows.exitCode, 0) << windows.err;
+    EXPECT_EQ(names(windows.out), expected) << windows.out << windows.err;
+
+    testsupport::TempDir penny;
+    penny.Write("netMFD.ini", "penny\n0\n0\nCLIENT\n127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()) + "\n");
+    penny.Write("scene.txt", scene);
+    penny.Write("script.txt", script);
+    testsupport::ProcessResult own = testsupport::RunProcess(
+        {FLOTILLA_BINARY_DIR "/flotilla-host", "--headless", "--virtual", "--scenario", "scene.txt", "--script", "script.txt"},
+        penny.path(), "", 60000);
+    EXPECT_EQ(own.exitCode, 0) << own.err;
+    EXPECT_EQ(names(own.out), expected) << own.out << own.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Arch, WineInterop, ::testing::Values("x86", "x64"),
