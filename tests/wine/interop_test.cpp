@@ -213,6 +213,38 @@ TEST_P(WineInterop, BothHostsSeeTheSameSceneThroughOneScript) {
     EXPECT_EQ(names(own.out), expected) << own.out << own.err;
 }
 
+// The real DLL through three sessions of the Windows test host while a Linux user flies on: in each, its
+// state goes out at once and then a poll, each side parses the other, and the earlier session's copy is gone.
+// The mode is registered with the current record: the host never notes the old one.
+TEST_P(WineInterop, ThreeSessionsEachExchangeWithTheOtherUser) {
+    WineHost wendy(build_, User("wendy", "GL-W", 5000));
+    e2e::FlightHost penny(User("penny", "GL-P", 0));
+    wendy.Start();
+    penny.Start();
+    ASSERT_GE(wendy.WaitLog("Joined #TELEMETRY", 0, 60000), 0) << wendy.Dump();
+    ASSERT_GE(penny.WaitLog("Joined #TELEMETRY"), 0) << penny.Dump();
+    wendy.Do("key 6");
+    ASSERT_GE(penny.WaitLog("Parsed: wendy > Earth"), 0) << penny.Dump();
+    ASSERT_GE(wendy.WaitLog("Parsed: penny > ", 0, 30000), 0) << wendy.Dump();
+    for (int session = 2; session <= 3; ++session) {
+        SCOPED_TRACE("session " + std::to_string(session));
+        // Longer than the 10 s within which penny honours one poll of wendy's.
+        wendy.Do("advance 11");
+        size_t wendyFrom = wendy.Log().size();
+        size_t pennyFrom = penny.Log().size();
+        wendy.Do("end-session\nstart-session");
+        EXPECT_GE(penny.WaitLog("Parsed: wendy > Earth", pennyFrom, 20000), 0) << penny.Dump();
+        EXPECT_GE(wendy.WaitLog("REQUESTING GLOBAL UPDATE", wendyFrom, 20000), 0) << wendy.Dump();
+        EXPECT_GE(wendy.WaitLog("Parsed: penny > ", wendyFrom, 20000), 0) << wendy.Dump();
+        std::vector<e2e::VesselState> scene = wendy.State();
+        EXPECT_EQ(e2e::CountNamed(scene, "penny"), 1u) << wendy.Dump();
+    }
+    testsupport::ProcessResult done = wendy.Quit(60000);
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_EQ(done.err.find("Obsolete API function used"), std::string::npos) << done.err;
+    EXPECT_EQ(done.err.find("crashed"), std::string::npos) << done.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Arch, WineInterop, ::testing::Values("x86", "x64"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
