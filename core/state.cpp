@@ -121,6 +121,7 @@ void VesselsSettled() { dying = nullptr; }
 void ForgetVessel(OBJHANDLE vessel) {
     if (!vessel) return;
     dying = vessel;
+    PendingCopyGone(vessel);
     if (vessel != trackedHandle) return;
     snprintf(lostName, sizeof lostName, "%s", trackedName[0] ? trackedName : "The tracked vessel");
     Lose();

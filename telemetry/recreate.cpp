@@ -17,6 +17,7 @@ namespace {
 struct PendingCopy {
     bool used;
     OBJHANDLE old;  // the vessel being deleted
+    bool gone;      // the host announced its deletion: by the next frame its handle may name another vessel
     char name[kNameLength + 1];
     char className[kClassNameLength + 1];
     VESSELSTATUS state;
@@ -48,6 +49,7 @@ void DeleteAndRecreate(OBJHANDLE old, const char* name, const char* className, c
     if (!p) return;
     p->used = true;
     p->old = old;
+    p->gone = false;
     snprintf(p->name, sizeof p->name, "%s", name);
     snprintf(p->className, sizeof p->className, "%s", className);
     p->state = state;
@@ -60,9 +62,14 @@ bool UpdatePendingCopy(const char* name, const VESSELSTATUS& state) {
     return true;
 }
 
+void PendingCopyGone(OBJHANDLE old) {
+    for (PendingCopy& p : pendingCopies)
+        if (p.used && p.old == old) p.gone = true;
+}
+
 void CreatePendingCopies() {
     for (PendingCopy& p : pendingCopies) {
-        if (!p.used || oapiIsVessel(p.old)) continue;  // not gone yet
+        if (!p.used || (!p.gone && oapiIsVessel(p.old))) continue;  // not gone yet
         p.used = false;
         // Made meanwhile (a relative message finds no vessel and makes one): nothing left to do.
         if (oapiGetVesselByName(p.name)) continue;

@@ -46,6 +46,8 @@ bool CreateRemoteCopy(const char* name, char* className, const VESSELSTATUS& sta
 void DeleteAndRecreate(OBJHANDLE old, const char* name, const char* className, const VESSELSTATUS& state);
 // A copy waiting to be made anew takes this newer state; false when none waits for name.
 bool UpdatePendingCopy(const char* name, const VESSELSTATUS& state);
+// The host announced the deletion of this vessel (it goes at the end of the frame).
+void PendingCopyGone(OBJHANDLE old);
 // Makes the copies whose old vessel has gone; the scheduler calls it first in every frame.
 void CreatePendingCopies();
 void SetPositionError(const char* name, double metres);

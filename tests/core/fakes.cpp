@@ -91,6 +91,7 @@ double GetPositionError(const char*) { return -1.0; }
 const char* RemoteVesselName(int) { return nullptr; }
 bool ResolveVesselClass(char*) { return true; }
 void CreatePendingCopies() {}
+void PendingCopyGone(OBJHANDLE) {}
 void ResetTelemetry() { fakes::Note("ResetTelemetry"); }
 void ResetSessionTelemetry() { fakes::Note("ResetSessionTelemetry"); }
 
