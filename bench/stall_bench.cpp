@@ -194,7 +194,8 @@ BENCHMARK(BM_StallServerNotReading)->Iterations(1)->Unit(benchmark::kMillisecond
 // ---- Class resolution on a 20,000-file tree --------------------------------------------------------------
 
 // Two shapes of config/ with 20,000 class files and DeltaGlider.cfg: nested (40 vendors of 10 folders of 50
-// files) and flat (every file directly in config/, where the module has to look at each entry).
+// files) and flat (every file directly in config/). A class spelt as its file is found by a direct look in
+// either; a missing one, where letter case counts, costs a reading of the folders on its path.
 std::string TreeDir(bool flat) {
     std::string dir = benchsupport::EnterScratch(flat ? "tree-flat" : "tree-nested");
     if (!benchsupport::fs::exists("config/DeltaGlider.cfg")) {

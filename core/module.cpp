@@ -1,8 +1,10 @@
-// core/module.cpp — the exported entry points: start-up, unload and the per-frame call, each only delegating.
+// core/module.cpp — the exported entry points: start-up, unload, sessions, deletions and the per-frame call,
+// each only delegating.
 #include <stdio.h>
 
 #include "core/entry.h"
 #include "core/scheduler.h"
+#include "core/session.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "irc/irc.h"
@@ -21,7 +23,9 @@ namespace {
 #endif
 constexpr const char* kCredit = "the Flotilla authors, version " FLOTILLA_VERSION;
 
-MFDMODESPEC modeSpec;
+// The current registration record; the host logs the older one as obsolete.
+char modeName[] = "FlotillaMFD";
+MFDMODESPECEX modeSpec;
 
 void ResetState() {
     snprintf(nickname, sizeof nickname, "%s", "StupidUser");
@@ -34,14 +38,16 @@ void ResetState() {
 
 void Start() {
     snprintf(bannerText, sizeof bannerText, "%s by %s Build %s %s.", kModeName, kCredit, __DATE__, __TIME__);
-    SetTrackedVessel(nullptr);
-    consoleMfd = nullptr;
-    modeSpec.name = kModeName;
+    ResetTracking();
+    ResetPages();
+    modeSpec.name = modeName;
     modeSpec.key = kModeKey;
+    modeSpec.context = nullptr;
     modeSpec.msgproc = MsgProc;
     modeId = oapiRegisterMFDMode(modeSpec);
     ResetConsole();
     ResetState();
+    ResetSession();
     ResetTelemetry();
     ResetIrc();
     // The log is emptied first, so that what reading the settings reports stays in it.
@@ -51,7 +57,7 @@ void Start() {
 
 void Stop() {
     oapiUnregisterMFDMode(modeId);
-    SetTrackedVessel(nullptr);
+    ResetTracking();
     EndIrc();
 }
 
@@ -93,3 +99,24 @@ DLLCLBK void opcPreStep(double, double simdt, double) {
 }
 
 DLLCLBK void opcTimestep(double simt, double simdt, double mjd) { opcPreStep(simt, simdt, mjd); }
+
+DLLCLBK void opcOpenRenderViewport(HWND, DWORD, DWORD, BOOL) {
+    try {
+        flotilla::StartSession();
+    } catch (...) {
+    }
+}
+
+DLLCLBK void opcCloseRenderViewport() {
+    try {
+        flotilla::EndSession();
+    } catch (...) {
+    }
+}
+
+DLLCLBK void opcDeleteVessel(OBJHANDLE hVessel) {
+    try {
+        flotilla::ForgetVessel(hVessel);
+    } catch (...) {
+    }
+}

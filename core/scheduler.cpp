@@ -1,6 +1,7 @@
 // core/scheduler.cpp — the per-frame scheduler: every timer is a stamp and a period against a fresh clock reading.
 #include "core/scheduler.h"
 
+#include "core/session.h"
 #include "core/state.h"
 #include "irc/irc.h"
 #include "mfd/flotilla_mfd.h"
@@ -71,7 +72,7 @@ void ReconnectCheck() {
     if (!connected) {
         orbiterJoined = false;
         telemetryJoined = false;
-        if (consoleMfd) consoleMfd->Connect();
+        if (FlotillaMFD* page = AnyOpenPage()) page->Connect();
     }
     reconnectStamp = oapiGetSysTime();
 }
@@ -79,6 +80,10 @@ void ReconnectCheck() {
 }  // namespace
 
 void RunFrame() {
+    // Vessels announced as deleted went at the end of the last frame; a new session moves every stamp.
+    VesselsSettled();
+    WatchSession();
+    CreatePendingCopies();
     if (forceUpdate) forceUpdateStamp = oapiGetSysTime();
     SendWaitingPoll();
     CatchUpAfterSkipWindow();

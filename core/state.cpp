@@ -3,9 +3,11 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "mfd/console.h"
 #include "mfd/flotilla_mfd.h"
+#include "telemetry/telemetry.h"
 
 namespace flotilla {
 
@@ -16,7 +18,6 @@ bool serverMode = false;
 bool connected = false;
 bool orbiterJoined = false;
 bool telemetryJoined = false;
-VESSEL* trackedVessel = nullptr;
 OBJHANDLE trackedHandle = nullptr;
 FlotillaMFD* consoleMfd = nullptr;
 bool forceUpdate = false;
@@ -25,17 +26,6 @@ double lastTelemetrySend = 0.0;
 double thrustSendStamp = 0.0, pollStamp = 0.0, joinStamp = 0.0, pingStamp = 0.0, reconnectStamp = 0.0;
 char serverHost[256] = "localhost";
 int serverPort = kDefaultServerPort;
-
-// The host may delete the tracked vessel at any time (a remote copy the user tracks is re-created by the
-// receiver); from then on the module behaves as if no vessel were tracked.
-VESSEL* TrackedVessel() {
-    if (!trackedVessel) return nullptr;
-    if (!trackedHandle || !oapiIsVessel(trackedHandle)) {
-        trackedVessel = nullptr;
-        trackedHandle = nullptr;
-    }
-    return trackedVessel;
-}
 
 namespace {
 
@@ -51,12 +41,105 @@ OBJHANDLE HandleOf(const VESSEL* vessel) {
     return nullptr;
 }
 
+// Once a tracked vessel is lost (deleted, or its session ended), the focus vessel is tracked instead.
+bool followFocus = false;
+// A vessel the host has announced it will delete at the end of this frame: never tracked again.
+OBJHANDLE dying = nullptr;
+// The tracked vessel's name (a host's vessel names may be longer than nicknames): a handle the host has since
+// given to another vessel does not name ours.
+constexpr int kVesselNameStore = 256;
+char trackedName[kVesselNameStore] = "";
+// The lost vessel's name, for the one console line that says so; empty when there is nothing to say.
+char lostName[kVesselNameStore] = "";
+
+void CopyName(char* to, const VESSEL* v) {
+    const char* name = v ? v->GetName() : nullptr;
+    snprintf(to, kVesselNameStore, "%s", name ? name : "");
+}
+
+// The focus vessel, unless it is about to go or it is another user's copy (tracking a copy would send its
+// owner's state as ours).
+VESSEL* UsableFocus(OBJHANDLE* handle) {
+    VESSEL* focus = oapiGetFocusInterface();
+    OBJHANDLE h = HandleOf(focus);
+    if (!h || h == dying) return nullptr;
+    const char* name = focus->GetName();
+    if (name && IsRemoteVessel(name)) return nullptr;
+    *handle = h;
+    return focus;
+}
+
+void Lose() {
+    followFocus = true;
+    trackedHandle = nullptr;
+}
+
+void SayLost(const VESSEL* now) {
+    if (!lostName[0]) return;
+    if (now)
+        Say(kYellow, "%s is gone; tracking %s", lostName, now->GetName() ? now->GetName() : "");
+    else
+        Say(kYellow, "%s is gone; no vessel tracked", lostName);
+    lostName[0] = 0;
+}
+
 }  // namespace
 
+VESSEL* TrackedVessel() {
+    if (trackedHandle && trackedHandle != dying && oapiIsVessel(trackedHandle)) {
+        VESSEL* v = oapiGetVesselInterface(trackedHandle);
+        const char* name = v ? v->GetName() : nullptr;
+        if (name && strncmp(name, trackedName, kVesselNameStore - 1) == 0) return v;
+    }
+    if (trackedHandle) {
+        // Deleted without notice, or announced: the same loss either way.
+        if (!lostName[0]) snprintf(lostName, sizeof lostName, "%s", trackedName[0] ? trackedName : "The tracked vessel");
+        Lose();
+    }
+    VESSEL* v = nullptr;
+    if (followFocus) {
+        OBJHANDLE h = nullptr;
+        v = UsableFocus(&h);
+        if (v) {
+            trackedHandle = h;
+            CopyName(trackedName, v);
+        }
+    }
+    SayLost(v);
+    return v;
+}
+
 void SetTrackedVessel(VESSEL* vessel) {
-    trackedHandle = HandleOf(vessel);
     // A vessel the host does not list is no vessel to track.
-    trackedVessel = trackedHandle ? vessel : nullptr;
+    trackedHandle = HandleOf(vessel);
+    if (trackedHandle == dying) trackedHandle = nullptr;
+    CopyName(trackedName, trackedHandle ? vessel : nullptr);
+}
+
+void VesselsSettled() { dying = nullptr; }
+
+void ForgetVessel(OBJHANDLE vessel) {
+    if (!vessel) return;
+    dying = vessel;
+    PendingCopyGone(vessel);
+    if (vessel != trackedHandle) return;
+    snprintf(lostName, sizeof lostName, "%s", trackedName[0] ? trackedName : "The tracked vessel");
+    Lose();
+}
+
+void ForgetTrackedVessel() {
+    if (trackedHandle) followFocus = true;
+    trackedHandle = nullptr;
+    dying = nullptr;
+    lostName[0] = 0;
+}
+
+void ResetTracking() {
+    trackedHandle = nullptr;
+    trackedName[0] = 0;
+    followFocus = false;
+    dying = nullptr;
+    lostName[0] = 0;
 }
 
 void Say(COLORREF colour, const char* format, ...) {

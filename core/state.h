@@ -16,9 +16,10 @@ extern bool serverMode;            // shortens the regular telemetry period to 2
 extern bool connected;             // the IRC connection stands
 extern bool orbiterJoined;         // the server confirmed our join of #ORBITER
 extern bool telemetryJoined;       // the server confirmed our join of #TELEMETRY
-extern VESSEL* trackedVessel;      // read it through TrackedVessel(), which notices deleted vessels
-extern OBJHANDLE trackedHandle;    // handle of trackedVessel, kept to ask the host whether it still exists
-extern FlotillaMFD* consoleMfd;    // display object that receives console lines, or null
+// The tracked vessel is kept as its handle alone: a VESSEL* may outlive its vessel (the host deletes vessels
+// at the end of a frame, and every vessel at the end of a session). Read it through TrackedVessel().
+extern OBJHANDLE trackedHandle;
+extern FlotillaMFD* consoleMfd;    // one of the open pages (the one console lines go through), or null
 extern bool forceUpdate;           // a forced telemetry update is pending
 extern double forceUpdateStamp;    // latest frame in which forceUpdate was seen set
 extern double lastTelemetrySend;   // time of the last absolute state message sent
@@ -30,9 +31,19 @@ constexpr int kDefaultServerPort = 6667;
 extern char serverHost[256];
 extern int serverPort;
 
-// The tracked vessel, or null when none is set or the host has deleted it since.
+// The tracked vessel's interface, fetched afresh from its handle; null when none is tracked. A tracked vessel
+// the host has deleted is forgotten with one console line, and from then on the focus vessel is tracked
+// (unless it is another user's copy).
 VESSEL* TrackedVessel();
 void SetTrackedVessel(VESSEL* vessel);
+// The host is about to delete the vessel of this handle: whatever refers to it forgets it.
+void ForgetVessel(OBJHANDLE vessel);
+// A new frame: vessels announced as deleted are gone now, and their handles mean nothing any more.
+void VesselsSettled();
+// The session ended: no vessel of it is tracked any more, and the next session tracks its focus vessel.
+void ForgetTrackedVessel();
+// Start values of the tracked-vessel state (module start).
+void ResetTracking();
 
 // Console output through consoleMfd; dropped while no display object exists.
 // Say formats with a fixed format of the caller's; received text only ever goes in as an argument.

@@ -17,6 +17,8 @@
 typedef uint32_t DWORD;
 typedef unsigned int UINT;
 typedef void* HINSTANCE;
+typedef void* HWND;
+typedef int BOOL;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 #define DLLCLBK extern "C" __attribute__((visibility("default")))

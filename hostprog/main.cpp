@@ -138,6 +138,62 @@ int Prepare(const Options& opt, Prepared& p) {
     return kExitOk;
 }
 
+// The host's launch window: starting sessions and reloading the module between them.
+class Launcher : public SessionControl {
+public:
+    Launcher(const Options& opt, ModuleLoader& module, const Scenario& scenario)
+        : opt_(opt), module_(module), scenario_(scenario) {}
+
+    // As in the simulator: the scenario's vessels appear, the session starts (opcOpenRenderViewport), then
+    // the page opens on display 0.
+    bool StartSession(const std::string& file, std::string& error) override {
+        if (!file.empty()) {
+            std::string text;
+            ScenarioError err;
+            if (!ReadFile(file, text)) {
+                error = "start-session: cannot read " + file + ": " + std::strerror(errno);
+                return false;
+            }
+            Scenario next;
+            if (!ParseScenarioText(text, next, err)) {
+                error = "start-session: " + file + ":" + std::to_string(err.line) + ": " + err.message;
+                return false;
+            }
+            scenario_ = next;
+        }
+        sim::EndSession();
+        // A real-time run shows the scene as it stands now by UTC: the new session's host time 0 is now.
+        Scenario scene = opt_.virtualClock ? scenario_ : AtUtc(scenario_, UtcNow());
+        if (!BuildScene(scene, error)) return false;
+        sim::StartSession();
+        if (!sim::OpenDisplay(0, opt_.width, opt_.height))
+            std::fprintf(stderr, "flotilla-host: cannot open the FlotillaMFD page on display 0\n");
+        return true;
+    }
+
+    bool Reload(std::string& error) override {
+        if (sim::InSession()) {
+            error = "reload: the host loads and unloads modules only between sessions (end-session first)";
+            return false;
+        }
+        module_.Unload();
+        if (module_.Load(module_.Path(), error)) return true;
+        error = "reload: cannot load " + module_.Path() + ": " + error;
+        return false;
+    }
+
+private:
+    const Options& opt_;
+    ModuleLoader& module_;
+    Scenario scenario_;
+};
+
+// Ends a running session on every way out of Run, before the module is unloaded; declared after the loader
+// so that it goes first.
+struct SessionEnd {
+    ~SessionEnd() { sim::EndSession(); }
+};
+
 int Run(const Options& opt, const Prepared& prepared) {
     InstallSignals();
     sim::Reset();
@@ -145,7 +201,7 @@ int Run(const Options& opt, const Prepared& prepared) {
     sim::SetMotion(opt.motion);
     if (opt.scenarioPath.empty()) EnsureClassFile("DeltaGlider");
 
-    // As in the simulator: modules load first, then the scenario's vessels appear, then the displays.
+    // As in the simulator: modules load first, then sessions start.
     ModuleLoader module;
     std::string error;
     std::string path = opt.modulePath.empty() ? DefaultModulePath() : opt.modulePath;
@@ -153,26 +209,23 @@ int Run(const Options& opt, const Prepared& prepared) {
         std::fprintf(stderr, "flotilla-host: cannot load module %s: %s\n", path.c_str(), error.c_str());
         return kExitRuntime;
     }
-    sim::SetTimestep(module.Timestep());
-    // A real-time run shows the scene as it stands now by UTC: host time 0 is UtcNow() - sim::Now().
-    Scenario scene = opt.virtualClock ? prepared.scenario : AtUtc(prepared.scenario, UtcNow() - sim::Now());
-    if (!BuildScene(scene, error)) {
+    SessionEnd sessionEnd;
+    Launcher launcher(opt, module, prepared.scenario);
+    if (!launcher.StartSession("", error)) {
         std::fprintf(stderr, "flotilla-host: %s\n", error.c_str());
         return kExitRuntime;
     }
-    if (!sim::OpenDisplay(0, opt.width, opt.height))
-        std::fprintf(stderr, "flotilla-host: cannot open the FlotillaMFD page on display 0\n");
 
     std::unique_ptr<FlightView> view;
     if (!opt.headless) view = std::make_unique<FlightView>(opt, opt.scriptPath != "-");
     Runtime runtime(opt, view.get());
-    ScriptRunner runner(runtime, stdout);
+    ScriptRunner runner(runtime, stdout, &launcher);
 
     int rc = kGoOn;
     if (opt.scriptPath == "-") rc = RunStdinScript(runner, runtime, opt.virtualClock);
     else rc = RunCommands(runner, runtime, prepared.commands);
     if (rc == kGoOn) runtime.RunToEnd();
-    if (rc > 0) return rc;  // the module is unloaded by its loader on the way out
+    if (rc > 0) return rc;  // the session ends and the module is unloaded on the way out
 
     view.reset();
     if (!opt.snapshotPath.empty() && !SnapshotDisplay(0, opt.width, opt.height, opt.snapshotPath, error)) {

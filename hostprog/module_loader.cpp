@@ -1,4 +1,4 @@
-// hostprog/module_loader.cpp — dlopen-based module loading with the SDK-style five-entry callback table.
+// hostprog/module_loader.cpp — dlopen-based module loading: the SDK-style callback table and the callbacks by name.
 #include "hostprog/module_loader.h"
 
 #include <dlfcn.h>
@@ -13,7 +13,6 @@ const char* const kCallbackNames[kCallbackCount] = {
 
 namespace {
 
-constexpr int kTimestepEntry = 2;
 // Displays the host may have opened; closing one that is not open does nothing.
 constexpr int kMaxDisplays = 16;
 
@@ -49,34 +48,38 @@ bool ModuleLoader::Load(const std::string& path, std::string& error) {
         error = "not a plug-in module: exports neither opcDLLInit nor __opcGetInterface";
         return false;
     }
-    sim::TimestepFn timestep = nullptr;
     if (getInterface) {
         // The SDK glue: each optional callback the module exports goes into the table it hands out.
         void** table = static_cast<void**>(getInterface());
-        if (table) {
+        if (table)
             for (int i = 0; i < kCallbackCount; ++i) table[i] = Symbol(handle, kCallbackNames[i]);
-            timestep = reinterpret_cast<sim::TimestepFn>(table[kTimestepEntry]);
-        }
-    } else {
-        timestep = reinterpret_cast<sim::TimestepFn>(Symbol(handle, "opcTimestep"));
     }
-    // Current hosts call opcPreStep each frame, and opcTimestep only from a module without it.
-    if (auto preStep = reinterpret_cast<sim::TimestepFn>(Symbol(handle, "opcPreStep"))) timestep = preStep;
+    sim::Callbacks& cb = callbacks_;
+    cb = sim::Callbacks{};
+    cb.preStep = reinterpret_cast<sim::TimestepFn>(Symbol(handle, "opcPreStep"));
+    cb.postStep = reinterpret_cast<sim::TimestepFn>(Symbol(handle, "opcPostStep"));
+    cb.pause = reinterpret_cast<decltype(cb.pause)>(Symbol(handle, "opcPause"));
+    cb.focusChanged = reinterpret_cast<decltype(cb.focusChanged)>(Symbol(handle, "opcFocusChanged"));
+    cb.timeAccChanged = reinterpret_cast<decltype(cb.timeAccChanged)>(Symbol(handle, "opcTimeAccChanged"));
+    cb.deleteVessel = reinterpret_cast<decltype(cb.deleteVessel)>(Symbol(handle, "opcDeleteVessel"));
+    cb.openViewport = reinterpret_cast<decltype(cb.openViewport)>(Symbol(handle, "opcOpenRenderViewport"));
+    cb.closeViewport = reinterpret_cast<decltype(cb.closeViewport)>(Symbol(handle, "opcCloseRenderViewport"));
     handle_ = handle;
-    timestep_ = timestep;
+    path_ = path;
     exit_ = reinterpret_cast<InitFn>(Symbol(handle, "opcDLLExit"));
+    sim::SetCallbacks(callbacks_);
     if (init) init(handle_);
     return true;
 }
 
 void ModuleLoader::Unload() {
     if (!handle_) return;
-    if (exit_) exit_(handle_);
     for (int d = 0; d < kMaxDisplays; ++d) sim::CloseDisplay(d);
-    sim::SetTimestep(nullptr);
+    if (exit_) exit_(handle_);
+    sim::SetCallbacks(sim::Callbacks{});
     dlclose(handle_);
     handle_ = nullptr;
-    timestep_ = nullptr;
+    callbacks_ = sim::Callbacks{};
     exit_ = nullptr;
 }
 

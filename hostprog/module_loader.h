@@ -18,22 +18,26 @@ public:
     ModuleLoader(const ModuleLoader&) = delete;
     ModuleLoader& operator=(const ModuleLoader&) = delete;
 
-    // Maps the module, fills its callback table the way the host SDK's glue does and calls opcDLLInit.
-    // False with a message when the file cannot be mapped or exports none of the entry points.
+    // Maps the module, fills its callback table the way the host SDK's glue does, hands its callbacks to
+    // the host (sim::SetCallbacks) and calls opcDLLInit. False with a message when the file cannot be
+    // mapped or exports none of the entry points.
     bool Load(const std::string& path, std::string& error);
     bool Loaded() const { return handle_ != nullptr; }
-    // The module's per-frame entry point from its callback table, or null.
-    sim::TimestepFn Timestep() const { return timestep_; }
+    // The callbacks the module exports, each looked up by its exact name (null when not exported), and
+    // handed to the host by Load. Current hosts never call opcTimestep.
+    const sim::Callbacks& Callbacks() const { return callbacks_; }
+    const std::string& Path() const { return path_; }
 
-    // Shuts the module down. Order: opcDLLExit (the mode is unregistered), then every display is
-    // closed while the module's code is still mapped (page objects are the module's classes and their
-    // destructors are its code), then the frame callback is cleared, and only then is the file unmapped.
+    // Shuts the module down. Order: every display is closed while the module's code is still mapped
+    // (page objects are the module's classes and their destructors are its code), then opcDLLExit (the
+    // mode is unregistered), then the host forgets the callbacks, and only then is the file unmapped.
     // Nothing of the module can run after that.
     void Unload();
 
 private:
     void* handle_ = nullptr;
-    sim::TimestepFn timestep_ = nullptr;
+    sim::Callbacks callbacks_{};
+    std::string path_;
     void (*exit_)(HINSTANCE) = nullptr;
 };
 

@@ -111,10 +111,24 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
 const char* UsageText() {
     return R"(Usage: flotilla-host [OPTIONS]
 
-Loads the Flotilla plug-in into the simulated host, builds a scene, opens the
-FlotillaMFD page on display 0 for the focus vessel and runs frames, 60 per
-second of host time. The working directory plays the simulator's root:
-netMFD.ini, flotilla.log and config/ are read and written there.
+Loads the Flotilla plug-in into the simulated host, builds a scene, starts a
+session, opens the FlotillaMFD page on display 0 for the focus vessel and runs
+frames, 60 per second of host time. The working directory plays the simulator's
+root: netMFD.ini, flotilla.log and config/ are read and written there.
+
+The host lives as the simulator does. The plug-in is loaded once and stays
+loaded across sessions; each session starts with the host clock at 0 and calls
+opcOpenRenderViewport, and its end calls opcCloseRenderViewport, closes every
+page and destroys every vessel. The plug-in's callbacks are looked up by name,
+each only if exported: opcPreStep and opcPostStep each frame (never while
+paused; never opcTimestep), opcPause, opcFocusChanged, opcTimeAccChanged,
+opcDeleteVessel. A frame's step is capped at 0.1 s and the first three of a
+session count 0.01 s each; the clock runs on while paused. A vessel deleted
+during a frame (or by the script) goes at the end of the next frame, after
+opcDeleteVessel. Names are found whatever their letter case. A vessel class
+needs config/vessels/CLASS.cfg or config/CLASS.cfg: without either the host
+writes ">>> TERMINATING <<<" to standard error and ends with exit code 1. The
+host's own log lines go to standard error, "host: " first.
 
 Options:
   --module PATH      plug-in to load (default: libflotilla.so next to this program)
@@ -219,7 +233,18 @@ lines are ignored). A bad line or a failed command is reported as
   undock VESSEL PORT       release what is docked at VESSEL's PORT
   land VESSEL / lift VESSEL
                            put VESSEL on the ground / take it off
-  delete VESSEL            delete VESSEL from the scene
+  delete VESSEL            delete VESSEL from the scene (at the end of the next frame)
+  pause / resume           pause the simulation (opcPause; no per-frame calls while
+                           paused, host time runs on) / let it run again
+  end-session              end the session: opcCloseRenderViewport, every page
+                           closed, every vessel destroyed; the plug-in stays loaded.
+                           Until the next start-session only state, quit, reload,
+                           close and start-session are allowed
+  start-session [FILE]     end a running session, then start a new one with the
+                           scenario FILE (default: the last scene started) at host
+                           time 0, and open the page on display 0
+  reload                   between sessions: unload the plug-in (opcDLLExit, then
+                           the library is closed) and load it again
   state                    one JSON object per vessel, one per line: name, class,
                            body, pos, vel, avel, ori (arrays of 3 numbers), landed,
                            docked (per port: the docked vessel's name or null)
@@ -231,8 +256,9 @@ lines are ignored). A bad line or a failed command is reported as
                            an error if SECONDS (at most a day) of host time pass first
   quit                     end the program
 
-Exit codes: 0 done, 1 the plug-in could not be loaded or the run failed,
-2 bad command line, 3 bad scenario, 4 bad script line or failed script command.
+Exit codes: 0 done, 1 the plug-in could not be loaded, the run failed or a
+vessel class had no class file, 2 bad command line, 3 bad scenario, 4 bad
+script line or failed script command.
 )";
 }
 

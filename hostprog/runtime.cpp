@@ -23,12 +23,12 @@ Runtime::Runtime(const Options& options, FlightView* view)
 
 bool Runtime::Ended() {
     if (stopRequested || quit_) return true;
-    return options_.runFor >= 0 && sim::Now() >= options_.runFor - kClockSlack;
+    return options_.runFor >= 0 && sim::InSession() && sim::Now() >= options_.runFor - kClockSlack;
 }
 
 bool Runtime::Frame() {
     if (Ended()) return false;
-    sim::Frame();
+    if (sim::InSession()) sim::Frame();  // between sessions the host shows its launch window: no frames
     if (view_ && !view_->Tick()) quit_ = true;
     if (!options_.virtualClock) {
         auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -151,9 +151,17 @@ bool ParseWords(const std::string& line, const Words& w, Command& c, std::string
         c.vessel = w[1];
         return Port(w[2], c.port, error);
     }
-    if (cmd == "state" || cmd == "quit") {
-        c.op = cmd == "state" ? Op::State : Op::Quit;
+    if (cmd == "state" || cmd == "quit" || cmd == "end-session" || cmd == "pause" || cmd == "resume" ||
+        cmd == "reload") {
+        c.op = cmd == "state" ? Op::State : cmd == "quit" ? Op::Quit : cmd == "end-session" ? Op::EndSession
+               : cmd == "pause" ? Op::Pause : cmd == "resume" ? Op::Resume : Op::Reload;
         return Count(w, 0, 0, cmd.c_str(), error);
+    }
+    if (cmd == "start-session") {
+        c.op = Op::StartSession;
+        if (!Count(w, 0, 1, "start-session [FILE]", error)) return false;
+        if (w.size() > 1) c.text = w[1];
+        return true;
     }
     if (cmd == "snapshot") {
         c.op = Op::Snapshot;

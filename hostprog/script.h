@@ -9,14 +9,17 @@
 
 namespace hostprog {
 
-enum class Op { Advance, Key, Open, Close, Focus, Thrust, Dock, Undock, Land, Lift, Delete, State, Page, WaitLog, Snapshot, Quit };
+enum class Op {
+    Advance, Key, Open, Close, Focus, Thrust, Dock, Undock, Land, Lift, Delete, State, Page, WaitLog, Snapshot, Quit,
+    EndSession, StartSession, Pause, Resume, Reload
+};
 
 struct Command {
     Op op = Op::Quit;
     int line = 0;
     std::string vessel;    // focus, thrust, dock, undock, land, lift, delete
     std::string other;     // dock: the vessel docked to
-    std::string text;      // wait-log: the text looked for; snapshot: the file
+    std::string text;      // wait-log: the text looked for; snapshot: the file; start-session: the scenario or ""
     double seconds = 0;    // advance, wait-log
     double level = 0;      // thrust
     DWORD key = 0;         // key
@@ -52,9 +55,21 @@ public:
     virtual DWORD Height() const = 0;
 };
 
+// What the runner needs for the session commands: the host's launch window, as it were.
+class SessionControl {
+public:
+    virtual ~SessionControl() = default;
+    // Ends a running session, then starts one with the scenario FILE (empty: the scene of the last start).
+    virtual bool StartSession(const std::string& file, std::string& error) = 0;
+    // Unloads the module and loads it again; only between sessions, as the host's module list allows.
+    virtual bool Reload(std::string& error) = 0;
+};
+
 class ScriptRunner {
 public:
-    ScriptRunner(FrameDriver& frames, FILE* out) : frames_(frames), out_(out) {}
+    // Without a SessionControl, start-session and reload are errors.
+    ScriptRunner(FrameDriver& frames, FILE* out, SessionControl* sessions = nullptr)
+        : frames_(frames), out_(out), sessions_(sessions) {}
     enum class Result { Next, Quit, Stopped, Error };
     // Carries out one command. On Error, error holds the message (without the line prefix).
     Result Run(const Command& cmd, std::string& error);
@@ -63,8 +78,10 @@ private:
     Result Dock(const Command& cmd, std::string& error);
     Result WaitLog(const Command& cmd, std::string& error);
     Result Snapshot(const Command& cmd, std::string& error);
+    Result Session(const Command& cmd, std::string& error);
     FrameDriver& frames_;
     FILE* out_;
+    SessionControl* sessions_;
 };
 
 }  // namespace hostprog

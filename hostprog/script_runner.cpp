@@ -104,7 +104,39 @@ Result ScriptRunner::Snapshot(const Command& cmd, std::string& error) {
     return Fail(error, "snapshot: " + why);
 }
 
+// end-session, start-session, pause, resume, reload.
+Result ScriptRunner::Session(const Command& cmd, std::string& error) {
+    switch (cmd.op) {
+    case Op::EndSession:
+        if (!sim::InSession()) return Fail(error, "end-session: no session is running");
+        sim::EndSession();
+        return Result::Next;
+    case Op::Pause:
+    case Op::Resume: sim::Pause(cmd.op == Op::Pause); return Result::Next;
+    case Op::StartSession:
+    case Op::Reload: {
+        if (!sessions_) return Fail(error, "this host cannot start sessions or reload the module");
+        std::string why;
+        bool ok = cmd.op == Op::Reload ? sessions_->Reload(why) : sessions_->StartSession(cmd.text, why);
+        return ok ? Result::Next : Fail(error, why);
+    }
+    default: return Fail(error, "not a session command");
+    }
+}
+
+// Commands that act on the scene, the clock or the pages need a session; between sessions the host is in
+// its launch window, where no frame runs.
+static bool NeedsSession(Op op) {
+    switch (op) {
+    case Op::State: case Op::Quit: case Op::EndSession: case Op::StartSession: case Op::Reload: case Op::Close:
+        return false;
+    default: return true;
+    }
+}
+
 Result ScriptRunner::Run(const Command& cmd, std::string& error) {
+    if (NeedsSession(cmd.op) && !sim::InSession())
+        return Fail(error, "no session is running (start-session first)");
     OBJHANDLE v = nullptr;
     switch (cmd.op) {
     case Op::Focus: case Op::Thrust: case Op::Undock: case Op::Land: case Op::Lift: case Op::Delete:
@@ -138,6 +170,8 @@ Result ScriptRunner::Run(const Command& cmd, std::string& error) {
     case Op::WaitLog: return WaitLog(cmd, error);
     case Op::Snapshot: return Snapshot(cmd, error);
     case Op::Quit: return Result::Quit;
+    case Op::EndSession: case Op::StartSession: case Op::Pause: case Op::Resume: case Op::Reload:
+        return Session(cmd, error);
     }
     return Fail(error, "unknown command");
 }

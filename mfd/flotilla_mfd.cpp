@@ -18,7 +18,8 @@ FlotillaMFD::FlotillaMFD(DWORD w, DWORD h, VESSEL* vessel) : MFD(w, h, vessel), 
     if (!connected && Connect() != 0) connected = false;
 }
 
-FlotillaMFD::~FlotillaMFD() { consoleMfd = nullptr; }
+// Other open pages keep the console, and the connection's retries.
+FlotillaMFD::~FlotillaMFD() { PageClosed(this); }
 
 int FlotillaMFD::Connect() { return flotilla::Connect(this); }
 
@@ -116,10 +117,9 @@ OAPI_MSGTYPE MsgProc(UINT msg, UINT, WPARAM wparam, LPARAM lparam) {
         DWORD w = static_cast<DWORD>(wparam & 0xFFFF);
         DWORD h = static_cast<DWORD>((wparam >> 16) & 0xFFFF);
         FlotillaMFD* page = new (std::nothrow) FlotillaMFD(w, h, reinterpret_cast<VESSEL*>(lparam));
-        consoleMfd = page;
+        PageOpened(page);
         return reinterpret_cast<OAPI_MSGTYPE>(page);
     } catch (...) {
-        consoleMfd = nullptr;
         return 0;
     }
 }

@@ -41,6 +41,15 @@ private:
     DWORD height;
 };
 
+// Open pages: the host may show the mode on several displays at once and destroys them in any order. Console
+// lines go through consoleMfd, which is always one of the open pages while any is open.
+constexpr int kPageSlots = 16;
+void ResetPages();
+void PageOpened(FlotillaMFD* page);
+void PageClosed(FlotillaMFD* page);
+// An open page (the console's one when it is open), or null when none is.
+FlotillaMFD* AnyOpenPage();
+
 // The mode's message procedure: code 1 makes a display object.
 OAPI_MSGTYPE MsgProc(UINT msg, UINT mfd, WPARAM wparam, LPARAM lparam);
 

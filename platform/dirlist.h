@@ -23,6 +23,19 @@ struct DirEntry {
     bool isDirectory;
 };
 
+// What a path names: nothing (or something that cannot be reached), a directory, or anything else.
+enum PathKind { kPathMissing, kPathDirectory, kPathFile };
+// One look at one path, without enumerating anything. On Windows letter case does not matter.
+PathKind KindOfPath(const char* path);
+
+// True on file systems that tell letter case apart: there a name spelt otherwise than asked can only be
+// found by enumerating its directory.
+#ifdef _WIN32
+constexpr bool kCaseSensitivePaths = false;
+#else
+constexpr bool kCaseSensitivePaths = true;
+#endif
+
 class DirList {
 public:
     DirList() = default;

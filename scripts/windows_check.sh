@@ -9,7 +9,8 @@
 #   default host/abi/ in the repository): Windows refuses a DLL with one missing import;
 # - the only other DLLs are the C runtime's (ucrtbase, vcruntime140), kernel32, ws2_32 and gdi32, and on
 #   x86 ntdll for the compiler's helpers alone (64-bit integer arithmetic), and no stack probe anywhere;
-# - it exports opcDLLInit, opcDLLExit, opcPreStep, opcTimestep and __opcGetInterface by those names.
+# - it exports opcDLLInit, opcDLLExit, opcPreStep, opcTimestep, __opcGetInterface, and the session and deletion
+#   callbacks opcOpenRenderViewport, opcCloseRenderViewport and opcDeleteVessel, by those names.
 set -euo pipefail
 source "$(dirname "$0")/windows_toolchain.sh"
 
@@ -69,7 +70,8 @@ probe=$(awk -F'\t' '$2 ~ /^_+chkstk$|^_alloca_probe/ {print $1 "!" $2}' <<<"$imp
 
 # Exports.
 exports=$("$WIN_READOBJ" --coff-exports "$dll" | awk '/^  Name: / {print $2}')
-for e in opcDLLInit opcDLLExit opcPreStep opcTimestep opcPause __opcGetInterface; do
+for e in opcDLLInit opcDLLExit opcPreStep opcTimestep opcPause __opcGetInterface opcOpenRenderViewport \
+  opcCloseRenderViewport opcDeleteVessel; do
   grep -qx "$e" <<<"$exports" || fail "does not export $e"
 done
 

@@ -54,7 +54,7 @@ build_test_host() {
   local arch=$1 objdir="$OUT/$arch/obj" src objs=()
   rm -rf "$objdir"
   mkdir -p "$objdir"
-  for src in winhost/*.cpp host/mfd_defaults.cpp; do
+  for src in winhost/*.cpp host/mfd_defaults.cpp hostrules/*.cpp; do
     objs+=("$objdir/$(basename "$src" .cpp).obj")
     win_compile "$arch" "$src" "${objs[-1]}" /nologo /DFLOTILLA_HOST_BUILD
   done

@@ -1,4 +1,5 @@
-// sim/classes.cpp — whether a vessel class has its file config/<class>.cfg, as the simulator's loader decides.
+// sim/classes.cpp — whether a vessel class has its file (config/vessels/<class>.cfg or config/<class>.cfg), as
+// the simulator's loader decides.
 //
 // The simulator runs on a file system that ignores letter case and names subdirectories of a class with a
 // backslash; here every path component is matched without regard to case and '\' or '/' both separate.
@@ -7,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "hostrules/rules.h"
 #include "sim/world.h"
 
 namespace fs = std::filesystem;
@@ -38,22 +40,26 @@ bool Walk(const fs::path& dir, const std::vector<std::string>& parts, size_t i) 
 }  // namespace
 
 bool ClassFileExists(const char* cls) {
-    std::vector<std::string> parts{"config"};
-    std::string part;
-    for (const char* c = cls; ; ++c) {
-        if (*c == '\\' || *c == '/' || *c == '\0') {
-            if (part.empty()) return false;  // empty class, or a leading, doubled or trailing separator
-            parts.push_back(Lower(part));
-            part.clear();
-            if (*c == '\0') break;
-        } else {
-            part += *c;
-        }
-    }
-    parts.back() += ".cfg";
     std::error_code ec;
     fs::path cwd = fs::current_path(ec);
-    return !ec && Walk(cwd, parts, 0);
+    if (ec) return false;
+    for (int which = 0; which < hostrules::kClassFolders; ++which) {
+        char path[1024];
+        if (!hostrules::ClassFilePath(cls, which, '/', path, sizeof path)) return false;
+        std::vector<std::string> parts;
+        std::string part;
+        for (const char* c = path;; ++c) {
+            if (*c == '/' || *c == '\0') {
+                parts.push_back(Lower(part));
+                part.clear();
+                if (*c == '\0') break;
+            } else {
+                part += *c;
+            }
+        }
+        if (Walk(cwd, parts, 0)) return true;
+    }
+    return false;
 }
 
 }  // namespace sim::detail

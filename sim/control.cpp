@@ -18,14 +18,18 @@ void Reset() {
     w.all.clear();
     w.focus = nullptr;
     w.nextSerial = 0;
-    w.frames = 0;
-    w.clockOffset = 0.0;
-    w.realStart = std::chrono::steady_clock::now();
-    w.lastReal = 0.0;
+    w.sysBase = w.simBase = 0.0;
+    w.sysFrames = w.simFrames = w.sessionFrames = 0;
+    w.lastFrame = std::chrono::steady_clock::now();
+    w.paused = false;
+    w.timeAcc = 1.0;
+    w.inSession = false;
     w.motion = false;
-    w.timestep = nullptr;
+    w.callbacks = Callbacks{};
+    hostrules::ClearDeletions(w.deletions);
     w.errors.clear();
     w.events.clear();
+    w.log.clear();
 }
 
 OBJHANDLE Body(const char* name) { return BodyByName(name); }
@@ -42,7 +46,7 @@ double BodyRadius(OBJHANDLE body) {
 
 OBJHANDLE AddVessel(const NewVessel& vessel) {
     detail::Body* body = BodyByName(vessel.body.c_str());
-    if (!body || vessel.name.empty() || ByName(vessel.name.c_str())) return nullptr;
+    if (!body || vessel.name.empty() || ByExactName(vessel.name.c_str())) return nullptr;
     Record* r = NewRecord(vessel.name, vessel.cls, body, static_cast<UINT>(std::max(vessel.ports, 0)));
     r->status.position = vessel.pos;
     r->status.velocity = vessel.vel;
@@ -59,7 +63,7 @@ static Record* Alive(OBJHANDLE h) {
 }
 
 void SetFocus(OBJHANDLE vessel) {
-    if (Record* r = Alive(vessel)) W().focus = r;
+    if (Record* r = Alive(vessel)) ChangeFocus(r);
 }
 
 void SetThrust(OBJHANDLE vessel, THGROUP_TYPE group, double level) {
@@ -108,10 +112,12 @@ std::vector<std::string> VesselNames() {
 
 const std::vector<std::string>& Errors() { return W().errors; }
 const std::vector<std::string>& Events() { return W().events; }
+const std::vector<std::string>& HostLog() { return W().log; }
 
 void ClearRecords() {
     W().errors.clear();
     W().events.clear();
+    W().log.clear();
 }
 
 }  // namespace sim

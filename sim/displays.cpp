@@ -1,4 +1,5 @@
 // sim/displays.cpp — MFD modes and the displays that show them, and the host's side of the MFD base class.
+#include "hostrules/rules.h"
 #include "sim/sim.h"
 #include "sim/world.h"
 
@@ -17,16 +18,23 @@ namespace {
 
 constexpr DWORD kFontWidth = 8, kFontHeight = 10;  // the display font's cell, in pixels
 
-// The extended opening record the host points to with OPENEDEX (modes of the current kind read it).
+// The extended opening record the host points to with OPENEDEX: the display's size and the mode's
+// registration record (whose context lets a mode tell its own openings).
 struct OpeningRecord {
     DWORD width, height;
-    VESSEL* vessel;
+    MFDMODESPECEX* spec;
 };
 
 Mode* ModeByName(const char* name) {
     if (!name) return nullptr;
-    for (Mode& m : W().modes)
-        if (m.name == name) return &m;
+    for (auto& m : W().modes)
+        if (m->name == name) return m.get();
+    return nullptr;
+}
+
+Mode* ModeById(int id) {
+    for (auto& m : W().modes)
+        if (m->id == id) return m.get();
     return nullptr;
 }
 
@@ -47,6 +55,9 @@ void CloseWhere(bool (*match)(const Display&, int), int arg) {
         }
         std::unique_ptr<Display> d = std::move(w.displays[i]);
         w.displays.erase(w.displays.begin() + static_cast<long>(i));
+        // As the real host: the closed message, then the page's destructor.
+        if (Mode* m = ModeById(d->mode); m && m->msgproc)
+            m->msgproc(OAPI_MSG_MFD_CLOSED, static_cast<UINT>(d->index), 0, 0);
         delete d->page;
         i = 0;  // the destructor may have changed the list
     }
@@ -62,24 +73,42 @@ void CloseAllDisplays() {
 
 // ---- host calls -----------------------------------------------------------------------------------------
 
-int oapiRegisterMFDMode(MFDMODESPEC& modeSpec) {
+static int AddMode(const char* name, DWORD key, OAPI_MSGTYPE (*msgproc)(UINT, UINT, WPARAM, LPARAM),
+                   MFDMODESPECEX* spec) {
     World& w = W();
-    Mode m{w.nextModeId++, modeSpec.name ? modeSpec.name : "", modeSpec.key, modeSpec.msgproc};
-    w.modes.push_back(m);
-    return m.id;
+    auto m = std::make_unique<Mode>();
+    m->id = w.nextModeId++;
+    m->name = name ? name : "";
+    m->key = key;
+    m->msgproc = msgproc;
+    m->own = MFDMODESPECEX{m->name.data(), key, nullptr, msgproc};
+    m->spec = spec ? spec : &m->own;
+    int id = m->id;
+    w.modes.push_back(std::move(m));
+    return id;
+}
+
+// The old record: the host notes it in its log, once per process (not per session or per Reset).
+int oapiRegisterMFDMode(MFDMODESPEC& modeSpec) {
+    static bool noted = false;
+    if (!noted) {
+        noted = true;
+        Log(hostrules::kObsolete);
+    }
+    return AddMode(modeSpec.name, modeSpec.key, modeSpec.msgproc, nullptr);
 }
 
 int oapiRegisterMFDMode(MFDMODESPECEX& modeSpec) {
-    MFDMODESPEC old{modeSpec.name, modeSpec.key, modeSpec.msgproc};
-    return oapiRegisterMFDMode(old);
+    return AddMode(modeSpec.name, modeSpec.key, modeSpec.msgproc, &modeSpec);
 }
 
 bool oapiUnregisterMFDMode(int mode) {
     World& w = W();
     for (size_t i = 0; i < w.modes.size(); ++i)
-        if (w.modes[i].id == mode) {
-            w.modes.erase(w.modes.begin() + static_cast<long>(i));
+        if (w.modes[i]->id == mode) {
             CloseWhere([](const Display& d, int id) { return d.mode == id; }, mode);
+            for (size_t j = 0; j < w.modes.size(); ++j)  // the pages' destructors may have changed the list
+                if (w.modes[j]->id == mode) w.modes.erase(w.modes.begin() + static_cast<long>(j));
             return true;
         }
     return false;
@@ -111,7 +140,7 @@ bool OpenDisplay(int display, DWORD width, DWORD height, const char* mode) {
     WPARAM size = (width & 0xFFFFu) | ((height & 0xFFFFu) << 16);
     VESSEL* focus = oapiGetFocusInterface();
     // As the real host does: the extended opening message first, the plain one when that gives no page.
-    OpeningRecord opening{width, height, focus};
+    OpeningRecord opening{width, height, m->spec};
     OAPI_MSGTYPE result = proc(OAPI_MSG_MFD_OPENEDEX, static_cast<UINT>(display), reinterpret_cast<WPARAM>(&opening),
                                reinterpret_cast<LPARAM>(focus));
     if (!result)

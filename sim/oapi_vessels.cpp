@@ -1,19 +1,28 @@
 // sim/oapi_vessels.cpp — the host's vessel and object calls: lookup, focus, creation and deletion.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "hostrules/rules.h"
 #include "sim/world.h"
 
 using namespace sim::detail;
 
 namespace {
 constexpr UINT kCreatedPorts = 1;  // vessels created at run time carry one docking port
-constexpr double kGravitationalConstant = 6.67430e-11;  // m^3 kg^-1 s^-2, as the host uses it
-constexpr double kVesselMass = 1.0e4;                   // kg, every vessel alike
+constexpr double kVesselMass = 1.0e4;  // kg, every vessel alike
+
+// The real host shows a critical error and ends the whole program when a class has no file.
+[[noreturn]] void Terminate(const char* classname) {
+    Log(std::string(hostrules::kTerminating) + " vessel class not found: " + (classname ? classname : "(null)"));
+    std::fflush(nullptr);
+    std::_Exit(hostrules::kTerminateExitCode);
+}
 }
 
 VESSEL* oapiGetFocusInterface() {
     Record* f = W().focus;
-    return f ? &f->iface : nullptr;
+    return f ? f->iface.get() : nullptr;
 }
 
 DWORD oapiGetVesselCount() { return static_cast<DWORD>(W().vessels.size()); }
@@ -29,7 +38,7 @@ OBJHANDLE oapiGetVesselByName(char* name) { return ByName(name); }
 VESSEL* oapiGetVesselInterface(OBJHANDLE hVessel) {
     if (!hVessel) return nullptr;
     Record* r = Live(hVessel, "oapiGetVesselInterface");
-    return r ? &r->iface : nullptr;
+    return r ? r->iface.get() : nullptr;
 }
 
 bool oapiIsVessel(OBJHANDLE hVessel) {
@@ -43,13 +52,13 @@ OBJHANDLE oapiGetObjectByName(char* name) {
 }
 
 int oapiGetObjectType(OBJHANDLE hObj) {
-    if (Body* b = FindBody(hObj)) return std::strcmp(b->name, "Sun") == 0 ? OBJTP_STAR : OBJTP_PLANET;
+    if (Body* b = FindBody(hObj)) return hostrules::BodyType(std::strcmp(b->name, "Sun") == 0);
     Record* r = AnyRecord(hObj);
     return r && r->alive ? OBJTP_VESSEL : OBJTP_INVALID;
 }
 
 double oapiGetMass(OBJHANDLE hObj) {
-    if (Body* b = FindBody(hObj)) return b->mu / kGravitationalConstant;
+    if (Body* b = FindBody(hObj)) return hostrules::BodyMass(b->mu);
     Record* r = AnyRecord(hObj);
     return r && r->alive ? kVesselMass : 0.0;
 }
@@ -72,14 +81,11 @@ OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSEL
         Error("invalid vessel name");
         return nullptr;
     }
-    if (ByName(name)) {
+    if (ByExactName(name)) {
         Error(std::string("vessel name taken: ") + name);
         return nullptr;
     }
-    if (!classname || !ClassFileExists(classname)) {
-        Error(std::string("vessel class not found: ") + (classname ? classname : "(null)"));
-        return nullptr;
-    }
+    if (!classname || !ClassFileExists(classname)) Terminate(classname);
     Record* r = NewRecord(name, classname, BodyByName("Earth"), kCreatedPorts);
     ApplyStatus(r, status);
     if (status.flightStatus & 1) Rest(r);
@@ -87,10 +93,13 @@ OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSEL
     return r;
 }
 
+// The vessel goes at the end of the frame (the next one, between frames), after opcDeleteVessel.
 bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hAlternativeCameraTarget) {
     Record* r = Live(hVessel, "oapiDeleteVessel");
     if (!r) return false;
-    Event("delete " + r->name);
-    DeleteRecord(r);
+    if (!hostrules::MarkDeletion(W().deletions, r)) {
+        Event("delete " + r->name);  // a full table: gone at once
+        DeleteRecord(r, true);
+    }
     return true;
 }

@@ -1,18 +1,33 @@
-// sim/sim.h — control of the simulated host: the scene, the clock, frames and the displays, for the host program and tests.
+// sim/sim.h — control of the simulated host: sessions, the clock, frames, pause, the scene and the displays, for
+// the host program and tests.
 //
 // The module never includes this file; it reaches the host only through host/hostapi.h.
 //
-// What the host does, where the real simulator leaves it open:
+// The host lives as the real one does (the shared rules are in hostrules/):
+// - Sessions: StartSession restarts the clock at 0 and calls opcOpenRenderViewport; EndSession calls
+//   opcCloseRenderViewport, closes every page (closed message, then its destructor) and destroys every vessel.
+//   Registered modes and the loaded module stay. Reset is a fresh world in which frames run at once
+//   (InSession is false until StartSession: tests need no session, the host program starts one).
+// - Clock: oapiGetSysTime sums the frames' steps since the session started, each capped at 0.1 s, the first
+//   three 0.01 s each; it runs on while paused. The simt the module gets sums only the unpaused frames.
+// - Frames: opcPreStep(simt, simdt) with the time of the states as they stand and the step about to be taken,
+//   then the vessels move, then opcPostStep(simt + simdt); vessels deleted meanwhile go at the frame's end,
+//   each after opcDeleteVessel. While paused a frame only advances the clock.
+// - oapiDeleteVessel marks the vessel: it stays (oapiIsVessel true) until the end of the next running frame.
+//   Its VESSEL interface object is then freed, so a VESSEL* kept past that points to freed memory.
+// - oapiCreateVessel needs config/vessels/<class>.cfg or config/<class>.cfg below the working directory
+//   (letter case ignored on every component, '\\' or '/' naming subdirectories). Without either it writes
+//   ">>> TERMINATING <<<" to the host log and ends the process with exit code 1, as the real host does.
+//   An empty name ("invalid vessel name") or a name already taken exactly ("vessel name taken: NAME")
+//   is refused with null and an error recorded. A created vessel has one docking port, lands when
+//   flightStatus bit 0 is set, and becomes the focus when there was none.
+// - Lookup by name ignores letter case and finds the first vessel in index order; oapiGetObjectByName finds
+//   bodies and vessels; oapiGetObjectType gives 3 for the Sun, 4 for Earth and Moon, 10 for a live vessel.
+// - The old oapiRegisterMFDMode writes "Obsolete API function used" to the host log once per process.
 // - Handles: a vessel's handle is its record's address; records of deleted vessels stay until Reset, so a
 //   handle never names a second vessel within a run and oapiIsVessel tells whether it still exists.
-// - Misuse is recorded, never fatal: any VESSEL method on a deleted vessel (or an unknown handle) records
-//   "call on deleted vessel NAME" and returns a harmless default; oapiGetVesselInterface, oapiDeleteVessel
-//   and oapiGetObjectName given a deleted vessel record "<call> on deleted vessel NAME".
-// - oapiCreateVessel fails (null, no vessel, an error recorded) for an empty name ("invalid vessel name"), a
-//   name already taken ("vessel name taken: NAME") or a class without config/<class>.cfg below the working
-//   directory ("vessel class not found: CLASS"); letter case is ignored on every path component and '\' or
-//   '/' names subdirectories. A created vessel has one docking port, lands when flightStatus bit 0 is set,
-//   and becomes the focus when there was none.
+// - Misuse through a handle is recorded, never fatal: oapiGetVesselInterface, oapiDeleteVessel and
+//   oapiGetObjectName given a deleted vessel record "<call> on deleted vessel NAME".
 // - A state whose referenceBody is not a body (null, a vessel) keeps the vessel's reference body (Earth for
 //   a new vessel). DefSetState clears the landed flag; a landed vessel reports zero velocity.
 // - Bodies stay where they are: Earth at the origin, Moon at its mean distance on +x, Sun far off on -x.
@@ -25,7 +40,7 @@
 //   vessel, with the mean of the members' thrust (equal masses); the others keep their offsets and take
 //   its velocity. Landed vessels rest, and so does everything docked to one; a vessel that reaches its
 //   body's surface lands where it stood.
-// - Errors() and Events() drop their oldest half beyond a million entries, so long runs stay bounded.
+// - Errors(), Events() and HostLog() drop their oldest half beyond a million entries, so long runs stay bounded.
 #pragma once
 
 #include <string>
@@ -36,32 +51,61 @@
 
 namespace sim {
 
-// Empties the scene: no vessels, no registered modes, no open displays, no recorded errors or events,
-// the virtual clock at 0.0, motion off, no frame callback. Sun, Earth and Moon always exist.
-// Open pages are destroyed first (their destructors are module code: reset before unloading the module).
-// The kind of clock (virtual or real) stays as chosen; the real clock restarts at 0.0.
+// Empties the scene: no vessels, no registered modes, no open displays, no recorded errors, events or log
+// lines, the clock at 0.0, not paused, motion off, no callbacks, no session started. Sun, Earth and Moon
+// always exist. Open pages are destroyed first (their destructors are module code: reset before unloading
+// the module). The kind of clock (virtual or real) stays as chosen.
 void Reset();
 
-// Clock: virtual (exactly 1/60 s per Frame, the default) or real time since Reset. Switching keeps the
-// current reading, so oapiGetSysTime never goes back.
+// The module's callbacks, each called only when set (the host looks each up by its exported name).
+typedef void (*TimestepFn)(double simt, double simdt, double mjd);
+struct Callbacks {
+    TimestepFn preStep = nullptr;   // opcPreStep
+    TimestepFn postStep = nullptr;  // opcPostStep
+    void (*pause)(bool paused) = nullptr;                                          // opcPause
+    void (*focusChanged)(OBJHANDLE newFocus, OBJHANDLE oldFocus) = nullptr;        // opcFocusChanged
+    void (*timeAccChanged)(double newWarp, double oldWarp) = nullptr;              // opcTimeAccChanged
+    void (*deleteVessel)(OBJHANDLE vessel) = nullptr;                              // opcDeleteVessel
+    void (*openViewport)(HWND window, DWORD width, DWORD height, BOOL fullscreen) = nullptr;  // opcOpenRenderViewport
+    void (*closeViewport)() = nullptr;                                             // opcCloseRenderViewport
+};
+void SetCallbacks(const Callbacks& callbacks);
+const Callbacks& GetCallbacks();
+// Sets only the per-frame call opcPreStep, keeping the others.
+void SetTimestep(TimestepFn fn);
+
+// Sessions. StartSession ends a running one first, restarts the clock at 0 (not paused) and calls
+// opcOpenRenderViewport(null, width, height, false); add the session's vessels before it, as the host loads
+// its scenario first. EndSession calls opcCloseRenderViewport, closes every page (closed message, then the
+// destructor) and destroys every vessel without opcDeleteVessel; nothing happens when no session runs.
+void StartSession(DWORD width = 1024, DWORD height = 768);
+void EndSession();
+bool InSession();
+
+// Pause: opcPause on every change; while paused, frames advance the clock only.
+void Pause(bool paused);
+bool Paused();
+// Time acceleration: opcTimeAccChanged(new, old) on a change. It does not change the steps.
+void SetTimeAcc(double warp);
+
+// Clock: virtual (1/60 s per frame past the start-up frames, the default) or real (each frame's real
+// duration, capped). Switching keeps the current reading, so oapiGetSysTime never goes back.
 void SetVirtualClock(bool on);
-// Virtual clock only (ignored on the real clock): set the clock to t seconds (tests use it to place frames
-// exactly). Virtual time is t + frames / 60.0 from a frame count, so it never drifts.
+// Virtual clock only (ignored on the real clock): set the clock and the simulation time to t seconds, past
+// the start-up frames (tests use it to place frames exactly). Virtual time is t + frames / 60.0 from a
+// frame count, so it never drifts.
 void SetClock(double t);
-double Now();
+double Now();       // oapiGetSysTime
+double SimTime();   // the simt of the next opcPreStep
 
 // Motion of vessels under gravity and thrust, each frame (off after Reset so that tests see exact states).
 void SetMotion(bool on);
 
-// The module's per-frame entry point (opcPreStep, as current hosts call; or opcTimestep), called once by
-// every Frame.
-typedef void (*TimestepFn)(double simt, double simdt, double mjd);
-void SetTimestep(TimestepFn fn);
-
-// One frame: advance the clock, move the vessels, call the module's timestep with (simt = the clock,
-// simdt = 1/60 or the real time since the last frame, mjd = 51544.5 + simt / 86400).
+// One frame: the clock advances; unless paused, opcPreStep(simt, simdt, mjd = 51544.5 + simt / 86400), the
+// vessels move, opcPostStep(simt + simdt, ...), then the vessels deleted meanwhile go.
 void Frame();
-// Frames until the clock has advanced by at least seconds (on the real clock, about one every 5 ms).
+// Frames until the clock has advanced by at least seconds (on the real clock, about one every 5 ms). While
+// paused this lets host time pass without per-frame calls.
 void Advance(double seconds);
 
 // Celestial bodies, found by name ("Sun", "Earth", "Moon").
@@ -98,16 +142,19 @@ VESSELSTATUS Status(OBJHANDLE vessel);
 // Vessels by name, in index order (the order oapiGetVesselByIndex gives).
 std::vector<std::string> VesselNames();
 
-// What the host recorded: errors (a vessel class without config/<class>.cfg, a call on a deleted vessel, ...)
-// and events ("create NAME CLASS", "delete NAME", "undock NAME PORT", "state NAME"), oldest first.
+// What the host recorded: errors (a call on a deleted vessel, ...), events ("create NAME CLASS",
+// "delete NAME" when the vessel goes, "undock NAME PORT", "state NAME") and its log lines, oldest first.
 const std::vector<std::string>& Errors();
 const std::vector<std::string>& Events();
+const std::vector<std::string>& HostLog();
 void ClearRecords();
 
 // Displays. Open makes the display show the named mode for the focus vessel as the real host does: the
-// mode's message procedure gets code 4 (wparam points to width, height and the vessel), and when it answers
-// null code 1 (the size packed in wparam); the host then writes the font's cell (8 x 10) and its display
-// pointer into the page's base and calls RecallStatus; Close destroys the page object through its virtual destructor.
+// mode's message procedure gets code 4 (wparam points to width, height and the mode's MFDMODESPECEX
+// record), and when it answers null code 1 (the size packed in wparam); the host then writes the font's
+// cell (8 x 10) and its display pointer into the page's base and calls RecallStatus. Close sends code 2
+// (closed) and destroys the page object through its virtual destructor. Displays are independent: any
+// number open at once, opened and closed in any order.
 bool ModeRegistered(const char* mode);
 bool OpenDisplay(int display, DWORD width, DWORD height, const char* mode = "FlotillaMFD");
 bool CloseDisplay(int display);

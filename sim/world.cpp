@@ -1,6 +1,7 @@
 // sim/world.cpp — the simulated host's scene: bodies, vessel records and their lookup, error and event records.
 #include "sim/world.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "sim/sim.h"
@@ -21,6 +22,12 @@ static void Append(std::vector<std::string>& list, const std::string& text) {
 void Error(const std::string& text) { Append(W().errors, text); }
 void Event(const std::string& text) { Append(W().events, text); }
 
+void Log(const std::string& text) {
+    Append(W().log, text);
+    std::fprintf(stderr, "host: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
 Body* FindBody(const void* handle) {
     for (Body& b : W().bodies)
         if (&b == handle) return &b;
@@ -30,7 +37,7 @@ Body* FindBody(const void* handle) {
 Body* BodyByName(const char* name) {
     if (!name) return nullptr;
     for (Body& b : W().bodies)
-        if (std::strcmp(b.name, name) == 0) return &b;
+        if (hostrules::SameName(b.name, name)) return &b;
     return nullptr;
 }
 
@@ -55,6 +62,13 @@ Record* Live(const void* handle, const char* what) {
 Record* ByName(const char* name) {
     if (!name) return nullptr;
     for (Record* r : W().vessels)
+        if (hostrules::SameName(r->name.c_str(), name)) return r;
+    return nullptr;
+}
+
+Record* ByExactName(const char* name) {
+    if (!name) return nullptr;
+    for (Record* r : W().vessels)
         if (r->name == name) return r;
     return nullptr;
 }
@@ -63,6 +77,7 @@ Record* NewRecord(const std::string& name, const std::string& cls, Body* body, U
     World& w = W();
     auto owned = std::make_unique<Record>();
     Record* r = owned.get();
+    r->iface = std::make_unique<VESSEL>(r);
     r->name = name;
     r->cls = cls;
     r->body = body;
@@ -77,16 +92,28 @@ Record* NewRecord(const std::string& name, const std::string& cls, Body* body, U
     return r;
 }
 
-void DeleteRecord(Record* r) {
+void ChangeFocus(Record* r) {
+    World& w = W();
+    Record* old = w.focus;
+    if (old == r) return;
+    w.focus = r;
+    if (w.callbacks.focusChanged) w.callbacks.focusChanged(r, old);
+}
+
+void DeleteRecord(Record* r, bool notify) {
     World& w = W();
     for (UINT i = 0; i < r->portCount; ++i) Unlink(r, i, false);
     r->alive = false;
+    r->iface.reset();
     for (size_t i = 0; i < w.vessels.size(); ++i)
         if (w.vessels[i] == r) {
             w.vessels.erase(w.vessels.begin() + static_cast<long>(i));
             break;
         }
-    if (w.focus == r) w.focus = w.vessels.empty() ? nullptr : w.vessels.front();
+    if (w.focus != r) return;
+    Record* next = w.vessels.empty() ? nullptr : w.vessels.front();
+    if (notify) ChangeFocus(next);
+    else w.focus = next;
 }
 
 void FillStatus(const Record* r, VESSELSTATUS& out) {

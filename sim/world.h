@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "host/hostapi.h"
+#include "hostrules/rules.h"
 #include "platform/surface.h"
+#include "sim/sim.h"
 
 namespace sim::detail {
 
@@ -32,10 +34,10 @@ struct Port {
 };
 
 // One vessel. Its address is the vessel's OBJHANDLE; records of deleted vessels stay (dead) until Reset,
-// so a handle never names two vessels within a run.
+// so a handle never names two vessels within a run. The interface object goes with the vessel: a VESSEL*
+// kept past the deletion points to freed memory, as in the real host (the address sanitizer catches its use).
 struct Record {
-    Record() : iface(this) {}
-    VESSEL iface;              // handed out by oapiGetVesselInterface
+    std::unique_ptr<VESSEL> iface;  // handed out by oapiGetVesselInterface; null once deleted
     std::string name, cls;
     VESSELSTATUS status{};     // position/velocity relative to body; other fields as last set
     Body* body = nullptr;
@@ -53,6 +55,8 @@ struct Mode {
     std::string name;
     DWORD key;
     OAPI_MSGTYPE (*msgproc)(UINT, UINT, WPARAM, LPARAM);
+    MFDMODESPECEX* spec;       // the record the extended opening record points to: the module's own, or own
+    MFDMODESPECEX own;         // made from an old-style registration
 };
 
 struct Display {
@@ -75,19 +79,25 @@ struct World {
     Record* focus = nullptr;
     uint64_t nextSerial = 0;
 
-    std::vector<Mode> modes;
+    std::vector<std::unique_ptr<Mode>> modes;  // boxed: the opening record points into a mode
     int nextModeId = 1;
     std::vector<std::unique_ptr<Display>> displays;  // boxed: a drawn Surface keeps its address
 
+    // Clock: on the virtual clock a frame past the start-up ones counts 1/60 s, kept as a frame count (no
+    // drift); other steps add to the bases. sys runs always, sim only while the simulation runs.
     bool virtualClock = true;
-    int64_t frames = 0;                           // frames since the last SetClock or Reset
-    double clockOffset = 0.0;
-    std::chrono::steady_clock::time_point realStart = std::chrono::steady_clock::now();
-    double lastReal = 0.0;
+    double sysBase = 0.0, simBase = 0.0;
+    int64_t sysFrames = 0, simFrames = 0;
+    int64_t sessionFrames = 0;                    // frames since the session started
+    std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
+    bool paused = false;
+    double timeAcc = 1.0;
+    bool inSession = true;
     bool motion = false;
-    void (*timestep)(double, double, double) = nullptr;
+    Callbacks callbacks{};
+    hostrules::Deletions deletions{};
 
-    std::vector<std::string> errors, events;
+    std::vector<std::string> errors, events, log;
 };
 
 World& W();
@@ -95,6 +105,8 @@ World& W();
 // Records; the lists drop their oldest half beyond a million entries so long runs stay bounded.
 void Error(const std::string& text);
 void Event(const std::string& text);
+// A line of the host's log: kept for HostLog() and written to standard error.
+void Log(const std::string& text);
 
 Body* FindBody(const void* handle);
 Body* BodyByName(const char* name);
@@ -102,10 +114,16 @@ Body* BodyByName(const char* name);
 Record* AnyRecord(const void* handle);
 // A live vessel behind a handle; a dead one records "<what> on deleted vessel NAME" and gives null.
 Record* Live(const void* handle, const char* what);
+// The first live vessel by name, letter case ignored (as the host finds names), or by the exact name.
 Record* ByName(const char* name);
+Record* ByExactName(const char* name);
 
 Record* NewRecord(const std::string& name, const std::string& cls, Body* body, UINT ports);
-void DeleteRecord(Record* r);
+// Removes a vessel now: undocked, off the list, its interface freed; the focus moves on (with
+// opcFocusChanged when notify is set).
+void DeleteRecord(Record* r, bool notify);
+// Gives the focus to r (or none), telling the module when it changes.
+void ChangeFocus(Record* r);
 // The status as the host reports it: reference body, landed flag, velocity at rest while landed.
 void FillStatus(const Record* r, VESSELSTATUS& out);
 // Takes a new state; an unknown reference body keeps the vessel's current one.
@@ -114,7 +132,8 @@ void Rest(Record* r);
 bool Link(Record* a, UINT pa, Record* b, UINT pb);
 bool Unlink(Record* r, UINT port, bool record);
 
-// Class check: config/<class>.cfg below the working directory, letter case ignored, '\' or '/' as separator.
+// Class check: config/vessels/<class>.cfg or config/<class>.cfg below the working directory, letter case
+// ignored, '\' or '/' as separator.
 bool ClassFileExists(const char* cls);
 
 void CloseAllDisplays();

@@ -9,10 +9,10 @@ constexpr int kClassTargetSize = 128;  // "config\<class>.cfg" in small letters,
 // Builds the small-letter target "config\<cls>.cfg"; false when it would not fit kClassTargetSize.
 bool BuildClassTarget(const char* cls, char* target);
 
-// True when the tree under configDir (standing for "config") holds the file of cls: the whole path compared
-// in small letters, ".cfg" included, subdirectories named in cls with a backslash, dot-directories never
-// entered, a directory named like the file compared rather than entered only when its name begins with ".".
-// Only directories whose small-letter name is the next part of the target are enumerated.
+// True when configDir (standing for "config") holds the file of cls where the host opens it: vessels\<cls>.cfg
+// or <cls>.cfg, letter case ignored, subfolders named in cls with a backslash. A class that could reach outside
+// the folder (a drive, a leading backslash, "..", a forward slash) or through a dot-folder has no file, and
+// neither has one whose "config\<cls>.cfg" does not fit kClassTargetSize. Only a file counts, never a folder.
 bool HasClassFile(const char* configDir, const char* cls);
 
 }  // namespace flotilla

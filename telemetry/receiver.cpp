@@ -6,6 +6,7 @@
 
 #include "core/state.h"
 #include "telemetry/advance.h"
+#include "telemetry/bodies.h"
 #include "telemetry/copies.h"
 #include "telemetry/format.h"
 #include "telemetry/greeting.h"
@@ -49,15 +50,16 @@ void Undock(const char* text, const char* sender) {
 }
 
 // Puts the working state into the frame of the message: a body, or the local copy of the reference vessel,
-// whose state is left in rs; false when a relative message has no reference vessel here.
+// whose state is left in rs; false when a relative message has no reference vessel here. The frame's body is
+// null when there is no body to place the state against.
 bool PlaceInFrame(const StateMessage& m, VESSELSTATUS& ws, VESSELSTATUS& rs) {
     if (!m.relative) {
-        ws.referenceBody = oapiGetObjectByName(m.first);
+        ws.referenceBody = CelestialBodyNamed(m.first);
         return true;
     }
     VESSEL* reference = Same(m.first, nickname) ? TrackedVessel() : VesselNamed(m.first);
     if (!reference) {
-        ws.referenceBody = oapiGetObjectByName("Sun");
+        ws.referenceBody = CelestialBodyNamed("Sun");
         return false;
     }
     reference->GetStatus(rs);
@@ -91,8 +93,8 @@ void ReplaceStaleCopy(const char* sender, char* className, const VESSELSTATUS& w
     OBJHANDLE stale = oapiGetVesselByName(sender);
     if (!stale) return;
     try {
-        oapiDeleteVessel(stale, nullptr);
-        AddRemoteVessel(sender, className, ws);
+        AddRemoteVessel(sender, nullptr, ws);
+        DeleteAndRecreate(stale, sender, className, ws);
     } catch (...) {
     }
 }
@@ -101,13 +103,14 @@ void ReplaceStaleCopy(const char* sender, char* className, const VESSELSTATUS& w
 void ApplyAbsolute(const StateMessage& m, const char* sender, char* className, const VESSELSTATUS& ws) {
     OBJHANDLE h = oapiGetVesselByName(sender);
     VESSEL* copy = h ? oapiGetVesselInterface(h) : nullptr;
-    if (!copy) {
+    if (UpdatePendingCopy(sender, ws)) {
+        // Its old vessel goes at the end of this frame; the new one is made from this state.
+    } else if (!copy) {
         if (!AddRemoteVessel(sender, className, ws)) return;
     } else if (copy->GroundContact()) {
         // Resting on the ground, a copy is not moved but made anew; the tracked vessel may be this one, and
         // TrackedVessel() notices that it is gone.
-        oapiDeleteVessel(h, nullptr);
-        if (!CreateRemoteCopy(sender, className, ws)) return;
+        DeleteAndRecreate(h, sender, className, ws);
     } else {
         copy->DefSetState(&ws);
     }
@@ -116,7 +119,9 @@ void ApplyAbsolute(const StateMessage& m, const char* sender, char* className, c
 
 void ApplyRelative(const StateMessage& m, const char* sender, char* className, const VESSELSTATUS& ws) {
     VESSEL* copy = VesselNamed(sender);
-    if (!copy) {
+    if (UpdatePendingCopy(sender, ws)) {
+        // made anew from this state once its old vessel has gone
+    } else if (!copy) {
         if (!AddRemoteVessel(sender, className, ws)) return;
     } else {
         copy->DefSetState(&ws);
@@ -133,6 +138,8 @@ void ApplyRelative(const StateMessage& m, const char* sender, char* className, c
 void HandleState(const char* text, const char* sender, VESSELSTATUS& ws) {
     static StateMessage m;  // large; the host calls on one thread only
     if (!ParseStateMessage(text, m)) return;  // damaged or oversized: nothing changes
+    // A body word that names no celestial body (a vessel, say) is as damaged as a bad number.
+    if (!m.relative && !CelestialBodyNamed(m.first)) return;
     PeerSpoke(sender);
     if (!CopyAllowed(sender)) return;
     // A user who left and came back is recorded again; its copy is moved at once, like a first contact's.
@@ -160,6 +167,7 @@ void HandleState(const char* text, const char* sender, VESSELSTATUS& ws) {
 
     VESSELSTATUS rs;
     if (PlaceInFrame(m, ws, rs)) AdvanceByAge(m.stamp, sender, ws, m.relative ? &rs : nullptr);
+    if (!ws.referenceBody) return;
     // Differences added to a far reference can walk a copy out of any limit: such a state is no place.
     if (!WithinPlacedLimits(ws)) return;
     char className[kClassNameLength + 1];

@@ -27,6 +27,35 @@ struct RemoteVessel {
 
 RemoteVessel remoteVessels[kRemoteVessels];
 
+// Classes whose missing file the page has said, so that each is said once; the oldest gives way when full.
+constexpr int kMissingClasses = 20;
+char missingClasses[kMissingClasses][kClassNameLength + 1];
+int nextMissing = 0;
+
+// A class found again is news when it goes missing once more.
+void ClassFound(const char* cls) {
+    for (char* m : missingClasses)
+        if (strcmp(m, cls) == 0) m[0] = 0;
+}
+
+// True the first time a class is reported missing (since module or session start, or since it was found).
+bool FirstMissing(const char* cls) {
+    for (const char* m : missingClasses)
+        if (m[0] && strcmp(m, cls) == 0) return false;
+    snprintf(missingClasses[nextMissing], sizeof missingClasses[nextMissing], "%s", cls);
+    nextMissing = (nextMissing + 1) % kMissingClasses;
+    return true;
+}
+
+// Neither the class nor the fallback has a file: the host would end the program on the copy, so none is made.
+void SayMissing(const char* name, const char* asked, const char* fallback) {
+    if (!FirstMissing(asked)) return;
+    if (strcmp(asked, fallback) == 0)
+        Say(kOlive, "No copy of %s: no %s.cfg in config\\vessels\\ or config\\", name, asked);
+    else
+        Say(kOlive, "No copy of %s: no %.60s.cfg nor %s.cfg in config\\vessels\\ or config\\", name, asked, fallback);
+}
+
 RemoteVessel* Find(const char* name) {
     if (!name) return nullptr;
     for (RemoteVessel& r : remoteVessels)
@@ -52,6 +81,11 @@ RemoteVessel* FreeRecord(const char* name) {
 
 }  // namespace
 
+void ResetMissingClasses() {
+    for (char* m : missingClasses) m[0] = 0;
+    nextMissing = 0;
+}
+
 void ResetRemoteTable() {
     for (RemoteVessel& r : remoteVessels) {
         r.active = false;
@@ -68,23 +102,22 @@ bool CreateRemoteCopy(const char* name, char* className, const VESSELSTATUS& sta
     if (!name || !className) return false;
     char asked[kClassNameLength + 1];
     snprintf(asked, sizeof asked, "%s", className);
-    ResolveVesselClass(className);
+    // The peer's every message tries again, so that a class file added during the run counts at once.
+    if (!ResolveVesselClass(className)) {
+        SayMissing(name, asked, className);
+        return false;
+    }
+    if (strcmp(asked, className) == 0) ClassFound(asked);
     if (OBJHANDLE made = oapiCreateVessel(name, className, state)) {
         NoteCopyMade(name, made);
         if (RemoteVessel* r = Find(name)) r->refusalShown = false;  // a later refusal is news again
         return true;
     }
-    // Said once per peer: the peer's every message tries again, so that a class file added during the run
-    // counts at once.
+    // The host refused a class it has the file of (a name taken, say): said once per peer.
     RemoteVessel* r = Find(name);
     if (r && r->refusalShown) return false;
     if (r) r->refusalShown = true;
-    if (HasClassFile(kConfigDir, className))
-        Say(kOlive, "No copy of %s: host refused class %s", name, className);
-    else if (strcmp(asked, className) != 0)
-        Say(kOlive, "No copy of %s: no config for %s or %s", name, asked, className);
-    else
-        Say(kOlive, "No copy of %s: no config for %s", name, asked);
+    Say(kOlive, "No copy of %s: host refused class %s", name, className);
     return false;
 }
 

@@ -1,14 +1,17 @@
-// telemetry/reset.cpp — start values of the telemetry tables, set at module start.
-#include "telemetry/copies.h"
-#include "telemetry/held_states.h"
+// telemetry/reset.cpp — start values of the telemetry tables, set at module start and at each session's end.
 #include "telemetry/advance.h"
+#include "telemetry/copies.h"
 #include "telemetry/greeting.h"
+#include "telemetry/held_states.h"
 #include "telemetry/internal.h"
 #include "telemetry/telemetry.h"
 
 namespace flotilla {
 
-void ResetTelemetry() {
+void ResetTelemetry() { ResetSessionTelemetry(); }
+
+// Everything here names vessels or users of one session.
+void ResetSessionTelemetry() {
     ResetRemoteTable();
     ResetDockSlots();
     ResetPoll();
@@ -18,6 +21,8 @@ void ResetTelemetry() {
     ResetHeldStates();
     ResetAdvance();
     ResetGreeting();
+    ResetMissingClasses();
+    ResetPendingCopies();
 }
 
 }  // namespace flotilla

@@ -44,6 +44,15 @@ bool AddRemoteVessel(const char* name, char* className, const VESSELSTATUS& stat
 // Creates the copy called name with the resolved class, without touching the table. A refusal by the host is
 // said on the console once for a recorded name (every time for one without a record); false then.
 bool CreateRemoteCopy(const char* name, char* className, const VESSELSTATUS& state);
+// Deletes old and makes the copy called name anew, with className and state, once old has gone (the host
+// deletes at the end of the frame, and the name is taken until then).
+void DeleteAndRecreate(OBJHANDLE old, const char* name, const char* className, const VESSELSTATUS& state);
+// A copy waiting to be made anew takes this newer state; false when none waits for name.
+bool UpdatePendingCopy(const char* name, const VESSELSTATUS& state);
+// The host announced the deletion of this vessel (it goes at the end of the frame).
+void PendingCopyGone(OBJHANDLE old);
+// Makes the copies whose old vessel has gone; the scheduler calls it first in every frame.
+void CreatePendingCopies();
 void SetPositionError(const char* name, double metres);
 double GetPositionError(const char* name);
 // The user called name left the channel: its record is freed, its copy stays. The name is kept while no new
@@ -58,11 +67,14 @@ bool HasLeft(const char* name);
 constexpr int kRemoteVessels = 20;
 const char* RemoteVesselName(int index);
 
-// Class resolution: leaves cls as it is when config holds a file for it, else writes "deltaglider".
+// Class resolution: leaves cls as it is when config holds a file for it, else writes "deltaglider". True when
+// a file was found for the class cls holds on return (the host ends the program on a class without one).
 // cls must hold at least 12 bytes.
-void ResolveVesselClass(char* cls);
+bool ResolveVesselClass(char* cls);
 
 // Start values of the telemetry tables: remoteVessels, dockSlots, forceAbsoluteNick, the waiting poll.
 void ResetTelemetry();
+// The same at the end of a host session, whose vessels and users they name.
+void ResetSessionTelemetry();
 
 }  // namespace flotilla

@@ -1,7 +1,8 @@
-// winhost/displays.cpp — the module's MFD mode, its page on one display, and the host's side of the MFD base class.
+// winhost/displays.cpp — the module's MFD mode, its pages on several displays, and the host's side of the MFD base class.
 #include <stdio.h>
 #include <string.h>
 
+#include "hostrules/rules.h"
 #include "winhost/host.h"
 
 // The host's access to the base class's members it fills in after the page is made.
@@ -23,17 +24,19 @@ struct Mode {
     char name[kNameSize];
     DWORD key;
     OAPI_MSGTYPE (*msgproc)(UINT, UINT, WPARAM, LPARAM);
+    MFDMODESPECEX* spec;  // what the extended opening record points to: the module's record, or own
+    MFDMODESPECEX own;    // made from an old-style registration
 };
 
 constexpr int kMaxModes = 8;
 Mode modes[kMaxModes];
 int nextModeId = 1;
 
-// The simulator's extended opening record: what a newer page class would be made from. The module answers
-// it with null, asking for the plain opening message.
+// The simulator's extended opening record: the display's size and the mode's registration record. A module
+// that answers it with null asks for the plain opening message.
 struct OpenedExRecord {
     DWORD w, h;
-    void* display;
+    MFDMODESPECEX* spec;
 };
 
 // A page class newer than MFD. The module's page is not one: the cast below must give null.
@@ -54,9 +57,9 @@ struct Display {
     void* pixels;
 };
 
-Display display;  // display 0, the only one
+Display displays[kDisplays];  // each shows its own page; any may be open or closed
 
-bool MakeSurface(DWORD w, DWORD h) {
+bool MakeSurface(Display& display, DWORD w, DWORD h) {
     BITMAPINFO info;
     memset(&info, 0, sizeof info);
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -77,7 +80,7 @@ bool MakeSurface(DWORD w, DWORD h) {
     return true;
 }
 
-void FreeSurface() {
+void FreeSurface(Display& display) {
     if (display.dc) {
         SelectObject(display.dc, display.oldFont);
         SelectObject(display.dc, display.oldBitmap);
@@ -95,16 +98,24 @@ Mode* FirstMode() {
 }
 
 // Asks the mode for its page: the extended opening message first, the plain one when that is answered null.
-MFD* MakePage(const Mode& mode, VESSEL* vessel) {
-    OpenedExRecord record = {display.w, display.h, &display};
+MFD* MakePage(int index, const Mode& mode, VESSEL* vessel) {
+    Display& display = displays[index];
+    OpenedExRecord record = {display.w, display.h, mode.spec};
     LPARAM lparam = reinterpret_cast<LPARAM>(vessel);
-    OAPI_MSGTYPE r = mode.msgproc(OAPI_MSG_MFD_OPENEDEX, 0, reinterpret_cast<WPARAM>(&record), lparam);
+    UINT id = static_cast<UINT>(index);
+    OAPI_MSGTYPE r = mode.msgproc(OAPI_MSG_MFD_OPENEDEX, id, reinterpret_cast<WPARAM>(&record), lparam);
     if (r) {
         Note("host: the page answered the extended opening message\n");
         return reinterpret_cast<MFD*>(r);
     }
     WPARAM size = (display.w & 0xFFFFu) | ((display.h & 0xFFFFu) << 16);
-    return reinterpret_cast<MFD*>(mode.msgproc(OAPI_MSG_MFD_OPENED, 0, size, lparam));
+    return reinterpret_cast<MFD*>(mode.msgproc(OAPI_MSG_MFD_OPENED, id, size, lparam));
+}
+
+Mode* ModeById(int id) {
+    for (Mode& m : modes)
+        if (m.inUse && m.id == id) return &m;
+    return nullptr;
 }
 
 // The simulator tests every page for its newer page class, inside a catch-all. A page built without RTTI
@@ -123,29 +134,32 @@ bool IsNewerPage(MFD* page) {
 
 }  // namespace
 
-bool OpenPage(DWORD width, DWORD height) {
-    ClosePage();
+bool OpenPage(int index, DWORD width, DWORD height) {
+    if (index < 0 || index >= kDisplays) return false;
+    ClosePage(index);
+    Display& display = displays[index];
     Mode* mode = FirstMode();
     if (!mode) {
         Note("host: no MFD mode registered\n");
         return false;
     }
-    if (!MakeSurface(width, height)) {
+    if (!MakeSurface(display, width, height)) {
         Note("host: cannot make the display surface\n");
         return false;
     }
     VESSEL* vessel = oapiGetFocusInterface();
-    MFD* page = MakePage(*mode, vessel);
+    MFD* page = MakePage(index, *mode, vessel);
     if (!page) {
         Note("host: mode '%s' gave no page\n", mode->name);
-        FreeSurface();
+        FreeSurface(display);
         return false;
     }
+    display.mode = mode->id;
     if (IsNewerPage(page)) {
         // The simulator would go on to call members the page does not have: the page is not used.
         Note("host: the page passes for a newer page class\n");
         display.page = page;
-        ClosePage();
+        ClosePage(index);
         return false;
     }
     if (MFDHostAccess::Vessel(page) != vessel) Note("host: the page holds another vessel than it was given\n");
@@ -153,31 +167,47 @@ bool OpenPage(DWORD width, DWORD height) {
     GetTextMetricsA(display.dc, &tm);
     MFDHostAccess::Attach(page, static_cast<DWORD>(tm.tmAveCharWidth), static_cast<DWORD>(tm.tmHeight), &display);
     display.page = page;
-    display.mode = mode->id;
     page->RecallStatus();
-    Note("host: opened page '%s' %lux%lu\n", mode->name, width, height);
+    Note("host: opened page '%s' %lux%lu on display %d\n", mode->name, width, height, index);
     return true;
 }
 
-void ClosePage() {
+// The closed message, then the page's virtual destructor (module code).
+void ClosePage(int index) {
+    if (index < 0 || index >= kDisplays) return;
+    Display& display = displays[index];
     MFD* page = display.page;
     display.page = nullptr;
-    delete page;  // through the page's virtual destructor, in the module
-    FreeSurface();
+    if (page) {
+        if (Mode* mode = ModeById(display.mode)) mode->msgproc(OAPI_MSG_MFD_CLOSED, static_cast<UINT>(index), 0, 0);
+        delete page;
+        Note("host: closed the page on display %d\n", index);
+    }
+    FreeSurface(display);
 }
 
-bool PageOpen() { return display.page != nullptr; }
+void CloseAllPages() {
+    for (int d = 0; d < kDisplays; ++d) ClosePage(d);
+}
 
-bool PageKey(DWORD key) { return display.page && display.page->ConsumeKeyBuffered(key); }
+bool PageOpen(int index) { return index >= 0 && index < kDisplays && displays[index].page != nullptr; }
 
-void DrawPage() {
-    if (!display.page) return;
+bool PageKey(int index, DWORD key) { return PageOpen(index) && displays[index].page->ConsumeKeyBuffered(key); }
+
+void DrawPage(int index) {
+    if (!PageOpen(index)) return;
+    Display& display = displays[index];
     ClearRecord();
     PatBlt(display.dc, 0, 0, static_cast<int>(display.w), static_cast<int>(display.h), BLACKNESS);
     display.page->Update(display.dc);
 }
 
+void DrawPages() {
+    for (int d = 0; d < kDisplays; ++d) DrawPage(d);
+}
+
 bool SavePicture(const char* path) {
+    const Display& display = displays[0];
     if (!display.dc) return false;
     GdiFlush();
     DWORD stride = (display.w * 3 + 3) & ~3u;
@@ -208,29 +238,43 @@ bool SavePicture(const char* path) {
 using namespace winhost;
 
 // ---- modes ------------------------------------------------------------------------------------------------
-int oapiRegisterMFDMode(MFDMODESPEC& record) {
+static int AddMode(const char* name, DWORD key, OAPI_MSGTYPE (*msgproc)(UINT, UINT, WPARAM, LPARAM),
+                   MFDMODESPECEX* spec) {
     for (Mode& m : modes) {
         if (m.inUse) continue;
         m.inUse = true;
         m.id = nextModeId++;
-        snprintf(m.name, sizeof m.name, "%s", record.name ? record.name : "");
-        m.key = record.key;
-        m.msgproc = record.msgproc;
+        snprintf(m.name, sizeof m.name, "%s", name ? name : "");
+        m.key = key;
+        m.msgproc = msgproc;
+        m.own.name = m.name;
+        m.own.key = key;
+        m.own.context = nullptr;
+        m.own.msgproc = msgproc;
+        m.spec = spec ? spec : &m.own;
         Note("host: registered mode '%s'\n", m.name);
         return m.id;
     }
     return -1;
 }
 
-int oapiRegisterMFDMode(MFDMODESPECEX& record) {
-    MFDMODESPEC old{record.name, record.key, record.msgproc};
-    return oapiRegisterMFDMode(old);
+// The old record: noted in the host's log once per process.
+int oapiRegisterMFDMode(MFDMODESPEC& record) {
+    static bool noted = false;
+    if (!noted) {
+        noted = true;
+        Note("host: %s\n", hostrules::kObsolete);
+    }
+    return AddMode(record.name, record.key, record.msgproc, nullptr);
 }
+
+int oapiRegisterMFDMode(MFDMODESPECEX& record) { return AddMode(record.name, record.key, record.msgproc, &record); }
 
 bool oapiUnregisterMFDMode(int id) {
     for (Mode& m : modes) {
         if (!m.inUse || m.id != id) continue;
-        if (display.page && display.mode == id) ClosePage();
+        for (int d = 0; d < kDisplays; ++d)
+            if (displays[d].page && displays[d].mode == id) ClosePage(d);
         m.inUse = false;
         Note("host: unregistered mode '%s'\n", m.name);
         return true;

@@ -1,7 +1,8 @@
-// winhost/frames.cpp — the frame loop: the clock, the module's per-frame calls and the page's refresh.
+// winhost/frames.cpp — the module's callbacks, the host clock, sessions, pause and the frame loop.
 #include <stdio.h>
 #include <string.h>
 
+#include "hostrules/rules.h"
 #include "winhost/host.h"
 
 namespace winhost {
@@ -10,23 +11,36 @@ namespace {
 constexpr DWORD kFrameMs = 20;           // about 50 frames a second
 constexpr double kRefreshSeconds = 1.0;  // the simulator's default display refresh
 constexpr double kMjdAtStart = 51544.5;
+constexpr DWORD kViewportWidth = 1024, kViewportHeight = 768;
 
-typedef void (*FrameCall)(double simt, double simdt, double mjd);
-FrameCall preStep = nullptr, postStep = nullptr;
+// The module's callbacks, each looked up by its exact name and called only when exported.
+struct Calls {
+    void (*preStep)(double simt, double simdt, double mjd);
+    void (*postStep)(double simt, double simdt, double mjd);
+    void (*pause)(bool paused);
+    void (*focusChanged)(OBJHANDLE newFocus, OBJHANDLE oldFocus);
+    void (*timeAccChanged)(double newWarp, double oldWarp);
+    void (*deleteVessel)(OBJHANDLE vessel);
+    void (*openViewport)(HWND window, DWORD width, DWORD height, BOOL fullscreen);
+    void (*closeViewport)();
+};
+Calls calls;
 
-double simTime = 0.0;
-double lastFrame = -1.0, lastDraw = -1.0;
+// The clock of the running session: sys runs always, sim only while not paused; both start at 0.
+struct Clock {
+    double sys, sim;
+    long long frames;
+    double lastFrame, lastDraw;  // real seconds
+};
+Clock hostClock;
+bool inSession = false;
+bool paused = false;
 double longestCall = 0.0;  // the longest frame the module's calls took, in seconds ("frames" reports it)
 long frameCount = 0;
 
-bool Logged(const char* text) {
-    FILE* f = fopen("flotilla.log", "r");
-    if (!f) return false;
-    char line[1024];
-    bool found = false;
-    while (!found && fgets(line, sizeof line, f)) found = strstr(line, text) != nullptr;
-    fclose(f);
-    return found;
+template <typename T>
+void Bind(HMODULE module, const char* name, T& slot) {
+    slot = reinterpret_cast<T>(GetProcAddress(module, name));
 }
 
 }  // namespace
@@ -44,27 +58,86 @@ double RealSeconds() {
 
 // Current simulators call opcPreStep (and opcPostStep) and never opcTimestep.
 bool BindFrameCalls(HMODULE module) {
-    preStep = reinterpret_cast<FrameCall>(GetProcAddress(module, "opcPreStep"));
-    postStep = reinterpret_cast<FrameCall>(GetProcAddress(module, "opcPostStep"));
-    if (!preStep && GetProcAddress(module, "opcTimestep"))
+    memset(&calls, 0, sizeof calls);
+    if (!module) return false;
+    Bind(module, "opcPreStep", calls.preStep);
+    Bind(module, "opcPostStep", calls.postStep);
+    Bind(module, "opcPause", calls.pause);
+    Bind(module, "opcFocusChanged", calls.focusChanged);
+    Bind(module, "opcTimeAccChanged", calls.timeAccChanged);
+    Bind(module, "opcDeleteVessel", calls.deleteVessel);
+    Bind(module, "opcOpenRenderViewport", calls.openViewport);
+    Bind(module, "opcCloseRenderViewport", calls.closeViewport);
+    if (!calls.preStep && GetProcAddress(module, "opcTimestep"))
         Note("host: the module exports opcTimestep only, which this host never calls\n");
-    return preStep || postStep;
+    return calls.preStep || calls.postStep;
 }
+
+void FocusChanged(OBJHANDLE newFocus, OBJHANDLE oldFocus) {
+    if (calls.focusChanged) calls.focusChanged(newFocus, oldFocus);
+}
+
+void VesselDeleted(OBJHANDLE vessel) {
+    if (calls.deleteVessel) calls.deleteVessel(vessel);
+}
+
+// ---- sessions and pause -----------------------------------------------------------------------------------
+
+void StartSession() {
+    if (inSession) EndSession();
+    memset(&hostClock, 0, sizeof hostClock);
+    hostClock.lastFrame = RealSeconds();
+    hostClock.lastDraw = -1.0;
+    paused = false;
+    inSession = true;
+    Note("host: session started\n");
+    if (calls.openViewport) calls.openViewport(nullptr, kViewportWidth, kViewportHeight, FALSE);
+}
+
+// As the simulator: the module hears of the end, every page goes (closed message, destructor), then the world.
+void EndSession() {
+    if (!inSession) return;
+    inSession = false;
+    if (calls.closeViewport) calls.closeViewport();
+    CloseAllPages();
+    DestroyVessels();
+    paused = false;
+    Note("host: session ended\n");
+}
+
+bool InSession() { return inSession; }
+
+void SetPaused(bool on) {
+    if (!inSession || on == paused) return;
+    paused = on;
+    Note("host: %s\n", on ? "paused" : "resumed");
+    if (calls.pause) calls.pause(on);
+}
+
+// ---- frames -----------------------------------------------------------------------------------------------
 
 void RunFrame() {
     double now = RealSeconds();
-    double dt = lastFrame < 0 ? 0.0 : now - lastFrame;
-    lastFrame = now;
-    simTime += dt;
-    double mjd = kMjdAtStart + simTime / 86400.0;
-    if (preStep) preStep(simTime, dt, mjd);
-    if (postStep) postStep(simTime, dt, mjd);
-    double call = RealSeconds() - now;
-    if (call > longestCall) longestCall = call;
-    ++frameCount;
-    if (PageOpen() && (lastDraw < 0 || now - lastDraw >= kRefreshSeconds)) {
-        DrawPage();
-        lastDraw = now;
+    if (inSession) {
+        double step = hostrules::FrameStep(hostClock.frames++, now - hostClock.lastFrame);
+        hostClock.lastFrame = now;
+        hostClock.sys += step;
+        if (!paused) {
+            double simt = hostClock.sim;
+            double callStart = RealSeconds();
+            if (calls.preStep) calls.preStep(simt, step, kMjdAtStart + simt / 86400.0);
+            hostClock.sim += step;
+            if (calls.postStep) calls.postStep(hostClock.sim, step, kMjdAtStart + hostClock.sim / 86400.0);
+            RunDeletions();
+            double call = RealSeconds() - callStart;
+            if (call > longestCall) longestCall = call;
+            ++frameCount;
+        }
+        // The displays stay up while paused.
+        if (hostClock.lastDraw < 0 || now - hostClock.lastDraw >= kRefreshSeconds) {
+            DrawPages();
+            hostClock.lastDraw = now;
+        }
     }
     double spent = RealSeconds() - now;
     DWORD rest = spent * 1000.0 < kFrameMs ? kFrameMs - static_cast<DWORD>(spent * 1000.0) : 1;
@@ -83,13 +156,6 @@ void RunFor(double seconds) {
     while (RealSeconds() < end);
 }
 
-bool RunUntilLogged(const char* text, double seconds) {
-    double end = RealSeconds() + seconds;
-    while (!Logged(text)) {
-        if (RealSeconds() >= end) return false;
-        RunFrame();
-    }
-    return true;
-}
-
 }  // namespace winhost
+
+double oapiGetSysTime() { return winhost::hostClock.sys; }

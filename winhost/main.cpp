@@ -3,10 +3,12 @@
 //   Orbiter.exe [--module DLL] [--scenario FILE] [--script FILE|-] [--size WIDTHxHEIGHT]
 //
 // Loads the module (default Modules\Plugin\flotilla.dll) with LoadLibrary, so that its own DLL entry point
-// starts it as in the simulator; adds the scenario's vessels (default scene.txt); opens the module's page on
-// display 0 (a module without one runs on without it); then runs frames and the script (default: standard
-// input). Replies to "state" and "page" go to standard output, events to standard error. A crash in the
-// module ends the run with exit code 5.
+// starts it as in the simulator; adds the scenario's vessels (default scene.txt); starts the session
+// (opcOpenRenderViewport); opens the module's page on display 0 (a module without one runs on without it);
+// then runs frames and the script (default: standard input). At the end the session ends (pages closed,
+// vessels destroyed) and the module is unloaded. Replies to "state" and "page" go to standard output, events
+// and the host's log lines to standard error. A crash in the module ends the run with exit code 5; a vessel
+// class without a class file ends it with exit code 1, as in the simulator.
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -61,7 +63,48 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
     ExitProcess(5);
 }
 
+const char* modulePath = nullptr;
+HMODULE module = nullptr;
+char scenarioPath[MAX_PATH];
+DWORD pageWidth = 0, pageHeight = 0;
+
+bool LoadModule() {
+    module = LoadLibraryA(modulePath);
+    if (!module) {
+        Note("host: cannot load %s (error %lu)\n", modulePath, GetLastError());
+        return false;
+    }
+    if (!BindFrameCalls(module)) Note("host: the module has no per-frame entry point\n");
+    if (!RecordTextCalls(module)) Note("host: the module draws no text through gdi32\n");
+    return true;
+}
+
+// The module's pages go while its code is still there; its own DLL entry point runs its exit.
+void UnloadModule() {
+    if (!module) return;
+    CloseAllPages();
+    BindFrameCalls(nullptr);
+    FreeLibrary(module);
+    module = nullptr;
+    Note("host: unloaded the module\n");
+}
+
 }  // namespace
+
+bool ReloadModule() {
+    UnloadModule();
+    return LoadModule();
+}
+
+bool StartScene(const char* scenario) {
+    EndSession();
+    if (scenario) snprintf(scenarioPath, sizeof scenarioPath, "%s", scenario);
+    if (!LoadScenario(scenarioPath)) return false;
+    StartSession();
+    if (!OpenPage(0, pageWidth, pageHeight)) Note("host: running without the page\n");
+    return true;
+}
+
 }  // namespace winhost
 
 using namespace winhost;
@@ -74,19 +117,16 @@ int HostMain(int argc, char** argv) {
     }
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(ReportCrash);
-    RealSeconds();  // the clock starts here
-    HMODULE module = LoadLibraryA(options.module);
-    if (!module) {
-        Note("host: cannot load %s (error %lu)\n", options.module, GetLastError());
-        return 3;
-    }
-    if (!BindFrameCalls(module)) Note("host: the module has no per-frame entry point\n");
-    if (!RecordTextCalls(module)) Note("host: the module draws no text through gdi32\n");
-    if (!LoadScenario(options.scenario) || !OpenScript(options.script)) return 2;
-    if (!OpenPage(options.width, options.height)) Note("host: running without the page\n");
+    RealSeconds();  // the real clock starts here
+    modulePath = options.module;
+    pageWidth = options.width;
+    pageHeight = options.height;
+    SetPageSize(options.width, options.height);
+    if (!LoadModule()) return 3;
+    if (!OpenScript(options.script) || !StartScene(options.scenario)) return 2;
     int result = RunScript();
-    ClosePage();
-    FreeLibrary(module);  // the module's DLL entry point runs its exit
+    EndSession();
+    UnloadModule();
     Note("host: done\n");
     return result;
 }

@@ -1,6 +1,7 @@
 // winhost/script.cpp — the script: lines from a file or from standard input (read by a thread of its own, so
 // that frames go on while the test thinks), and the commands advance, key, state, page, picture, wait-log,
-// quit. Between commands, and while no command waits, frames run in real time. The end of the script quits.
+// open, close, delete, pause, resume, end-session, start-session, reload, quit. Between commands, and while
+// no command waits, frames run in real time. The end of the script quits.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -78,6 +79,34 @@ DWORD WINAPI ReadLines(void* handle) {
     return 0;
 }
 
+bool Logged(const char* text) {
+    FILE* f = fopen("flotilla.log", "r");
+    if (!f) return false;
+    char line[1024];
+    bool found = false;
+    while (!found && fgets(line, sizeof line, f)) found = strstr(line, text) != nullptr;
+    fclose(f);
+    return found;
+}
+
+// Frames until flotilla.log holds a line containing text, or seconds have passed; true when found.
+bool RunUntilLogged(const char* text, double seconds) {
+    double end = RealSeconds() + seconds;
+    while (!Logged(text)) {
+        if (RealSeconds() >= end) return false;
+        RunFrame();
+    }
+    return true;
+}
+
+// A display number (0 when none is given); -1 when the word is no display.
+int DisplayArg(const char* word) {
+    if (!*word) return 0;
+    char* stop = nullptr;
+    long d = strtol(word, &stop, 10);
+    return stop != word && *stop == '\0' && d >= 0 && d < kDisplays ? static_cast<int>(d) : -1;
+}
+
 // "wait-log TEXT SECONDS": the text is everything between the command word and the last word.
 bool WaitLog(char* rest) {
     char* last = strrchr(rest, ' ');
@@ -96,6 +125,36 @@ bool WaitLog(char* rest) {
 
 enum class Step { Next, Quit, Error };
 
+DWORD pageWidth = 256, pageHeight = 256;
+
+// open, close, delete, pause, resume, end-session, start-session, reload; Next when the word is none of them.
+Step RunSessionCommand(const char* word, char* rest, bool& known) {
+    known = true;
+    if (strcmp(word, "open") == 0 || strcmp(word, "close") == 0) {
+        int d = DisplayArg(rest);
+        if (d < 0) return Note("usage: %s [DISPLAY] (0 to %d)\n", word, kDisplays - 1), Step::Error;
+        if (word[0] == 'c') ClosePage(d);
+        else if (!InSession() || !OpenPage(d, pageWidth, pageHeight)) return Note("open: no page on display %d\n", d), Step::Error;
+    } else if (strcmp(word, "delete") == 0) {
+        OBJHANDLE v = *rest ? FindVessel(rest) : nullptr;
+        if (!v) return Note("delete: no vessel named '%s'\n", rest), Step::Error;
+        MarkDeletion(v);
+    } else if (strcmp(word, "pause") == 0 || strcmp(word, "resume") == 0) {
+        SetPaused(word[0] == 'p');
+    } else if (strcmp(word, "end-session") == 0) {
+        if (!InSession()) return Note("end-session: no session is running\n"), Step::Error;
+        EndSession();
+    } else if (strcmp(word, "start-session") == 0) {
+        if (!StartScene(*rest ? rest : nullptr)) return Step::Error;
+    } else if (strcmp(word, "reload") == 0) {
+        if (InSession()) return Note("reload: only between sessions (end-session first)\n"), Step::Error;
+        if (!ReloadModule()) return Step::Error;
+    } else {
+        known = false;
+    }
+    return Step::Next;
+}
+
 Step Run(char* line) {
     char* end = line + strlen(line);
     while (end > line && (end[-1] == ' ' || end[-1] == '\t')) *--end = '\0';
@@ -112,14 +171,16 @@ Step Run(char* line) {
     } else if (strcmp(line, "key") == 0) {
         unsigned long key = strtoul(rest, &stop, 0);
         if (stop == rest) return Note("usage: key CODE\n"), Step::Error;
-        PageKey(static_cast<DWORD>(key));
+        PageKey(0, static_cast<DWORD>(key));
     } else if (strcmp(line, "state") == 0) {
         PrintState();
     } else if (strcmp(line, "page") == 0) {
-        DrawPage();
+        int d = DisplayArg(rest);
+        if (d < 0) return Note("usage: page [DISPLAY]\n"), Step::Error;
+        DrawPage(d);
         PrintPage();
     } else if (strcmp(line, "picture") == 0) {
-        DrawPage();
+        DrawPage(0);
         if (!*rest || !SavePicture(rest)) return Note("picture: cannot write '%s'\n", rest), Step::Error;
     } else if (strcmp(line, "wait-log") == 0) {
         if (!WaitLog(rest)) return Step::Error;
@@ -128,6 +189,9 @@ Step Run(char* line) {
     } else if (strcmp(line, "quit") == 0) {
         return Step::Quit;
     } else {
+        bool known = false;
+        Step step = RunSessionCommand(line, rest, known);
+        if (known) return step;
         Note("unknown command '%s'\n", line);
         return Step::Error;
     }
@@ -135,6 +199,11 @@ Step Run(char* line) {
 }
 
 }  // namespace
+
+void SetPageSize(DWORD width, DWORD height) {
+    pageWidth = width;
+    pageHeight = height;
+}
 
 bool OpenScript(const char* path) {
     InitializeCriticalSection(&queue.lock);

@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "hostrules/rules.h"
 #include "winhost/host.h"
 
 namespace winhost {
@@ -9,11 +10,12 @@ namespace {
 
 struct Body {
     char name[kNameSize];
-    double mass;  // kg
+    double mu;  // m^3/s^2
+    bool star;
 };
 
-// The two bodies a scene may be relative to. Handles point at these records.
-Body bodies[] = {{"Earth", 5.9722e24}, {"Moon", 7.346e22}};
+// The bodies a scene may be relative to. Handles point at these records.
+Body bodies[] = {{"Earth", 3.986004418e14, false}, {"Moon", 4.9048695e12, false}, {"Sun", 1.32712440018e20, true}};
 
 struct Dock {
     int vessel;  // index of the slot the port belongs to
@@ -24,7 +26,7 @@ struct Vessel {
     char name[kNameSize];
     char cls[kNameSize];
     VESSELSTATUS status;
-    VESSEL* api;       // made on creation, kept after deletion: the module may still hold the pointer
+    VESSEL* api;       // made on creation, freed with the vessel: a VESSEL* kept past that points to freed memory
     Dock dock;         // one docking port, never occupied
 };
 
@@ -46,27 +48,60 @@ Body* BodyOf(OBJHANDLE h) {
 
 Vessel* Self(OBJHANDLE h) { return static_cast<Vessel*>(h); }
 
-// True when the installation holds config\<cls>.cfg (letter case does not matter on Windows).
+// True when the installation holds config\vessels\<cls>.cfg or config\<cls>.cfg (Windows ignores letter case).
 bool ClassFileExists(const char* cls) {
-    char path[MAX_PATH];
-    int n = snprintf(path, sizeof path, "config\\%s.cfg", cls);
-    if (n <= 0 || n >= static_cast<int>(sizeof path)) return false;
-    DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    for (int which = 0; which < hostrules::kClassFolders; ++which) {
+        char path[MAX_PATH];
+        if (!hostrules::ClassFilePath(cls, which, '\\', path, sizeof path)) return false;
+        DWORD attributes = GetFileAttributesA(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    }
+    return false;
+}
+
+// Removes a live vessel now: its interface object is freed and the focus moves on.
+void Remove(Vessel& v, bool notify) {
+    v.inUse = false;
+    delete v.api;
+    v.api = nullptr;
+    if (notify) Note("host: deleted %s\n", v.name);  // the end of a session takes the whole world silently
+    int index = static_cast<int>(&v - vessels);
+    if (focus != index) return;
+    int next = -1;
+    for (int i = 0; i < vesselSlots && next < 0; ++i)
+        if (vessels[i].inUse) next = i;
+    focus = next;
+    if (notify) FocusChanged(next >= 0 ? &vessels[next] : nullptr, &v);
+}
+
+hostrules::Deletions deletions;
+
+void RemoveMarked(const void* handle, void*) {
+    Vessel* v = Live(const_cast<void*>(handle));
+    if (!v) return;
+    VesselDeleted(v);  // the module hears of it while the vessel still exists
+    if (v->inUse) Remove(*v, true);
 }
 
 void PrintVector(const char* key, const VECTOR3& v) { Say(",\"%s\":[%.17g,%.17g,%.17g]", key, v.x, v.y, v.z); }
 
 }  // namespace
 
+// Letter case is ignored, as the host finds names: of two names that differ only in case, the first wins.
 OBJHANDLE FindVessel(const char* name) {
     for (int i = 0; i < vesselSlots; ++i)
-        if (vessels[i].inUse && strcmp(vessels[i].name, name) == 0) return &vessels[i];
+        if (vessels[i].inUse && hostrules::SameName(vessels[i].name, name)) return &vessels[i];
     return nullptr;
 }
 
+static bool NameTaken(const char* name) {
+    for (int i = 0; i < vesselSlots; ++i)
+        if (vessels[i].inUse && strcmp(vessels[i].name, name) == 0) return true;
+    return false;
+}
+
 OBJHANDLE AddVessel(const char* name, const char* cls, const VESSELSTATUS& status) {
-    if (!name || !*name || !cls || FindVessel(name) || vesselSlots >= kMaxVessels) return nullptr;
+    if (!name || !*name || !cls || NameTaken(name) || vesselSlots >= kMaxVessels) return nullptr;
     if (strlen(name) >= kNameSize || strlen(cls) >= kNameSize) return nullptr;
     Vessel& v = vessels[vesselSlots];
     memset(&v, 0, sizeof v);
@@ -83,8 +118,26 @@ OBJHANDLE AddVessel(const char* name, const char* cls, const VESSELSTATUS& statu
 }
 
 void SetFocus(OBJHANDLE vessel) {
+    Vessel* v = Live(vessel);
+    if (!v) return;
+    int old = focus;
+    focus = static_cast<int>(v - vessels);
+    if (old != focus) FocusChanged(v, old >= 0 ? &vessels[old] : nullptr);
+}
+
+void MarkDeletion(OBJHANDLE vessel) {
+    Vessel* v = Live(vessel);
+    if (v && !hostrules::MarkDeletion(deletions, v)) Remove(*v, true);  // a full table: gone at once
+}
+
+void RunDeletions() { hostrules::RunDeletions(deletions, &RemoveMarked, nullptr); }
+
+// The session's world goes: every vessel, without opcDeleteVessel. Slots are not reused.
+void DestroyVessels() {
+    hostrules::ClearDeletions(deletions);
     for (int i = 0; i < vesselSlots; ++i)
-        if (vessel == &vessels[i]) focus = i;
+        if (vessels[i].inUse) Remove(vessels[i], false);
+    focus = -1;
 }
 
 void PrintState() {
@@ -156,17 +209,17 @@ bool oapiIsVessel(OBJHANDLE h) { return Live(h) != nullptr; }
 OBJHANDLE oapiGetObjectByName(char* name) {
     if (!name) return nullptr;
     for (Body& b : bodies)
-        if (strcmp(b.name, name) == 0) return &b;
+        if (hostrules::SameName(b.name, name)) return &b;
     return FindVessel(name);
 }
 
 int oapiGetObjectType(OBJHANDLE h) {
-    if (BodyOf(h)) return OBJTP_PLANET;
+    if (Body* b = BodyOf(h)) return hostrules::BodyType(b->star);
     return Live(h) ? OBJTP_VESSEL : OBJTP_INVALID;
 }
 
 double oapiGetMass(OBJHANDLE h) {
-    if (Body* b = BodyOf(h)) return b->mass;
+    if (Body* b = BodyOf(h)) return hostrules::BodyMass(b->mu);
     return Live(h) ? 1.0e4 : 0.0;
 }
 
@@ -177,23 +230,20 @@ void oapiGetObjectName(OBJHANDLE h, char* name, int n) {
     snprintf(name, static_cast<size_t>(n), "%s", b ? b->name : v ? v->name : "");
 }
 
-// Like the simulator: a class needs its configuration file, a name must be free.
+// Like the simulator: a class without its configuration file ends the whole program; a name must be free.
 OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSELSTATUS& status) {
     if (!classname || !ClassFileExists(classname)) {
-        Note("host: no class file for '%s'\n", classname ? classname : "(null)");
-        return nullptr;
+        Note("host: %s vessel class not found: %s\n", hostrules::kTerminating, classname ? classname : "(null)");
+        ExitProcess(hostrules::kTerminateExitCode);
     }
     OBJHANDLE h = AddVessel(name, classname, status);
     if (h) Note("host: created %s (%s)\n", name, classname);
     return h;
 }
 
+// The vessel goes at the end of the frame (the next one, between frames), after opcDeleteVessel.
 bool oapiDeleteVessel(OBJHANDLE h, OBJHANDLE) {
-    Vessel* v = Live(h);
-    if (!v) return false;
-    v->inUse = false;
-    Note("host: deleted %s\n", v->name);
+    if (!Live(h)) return false;
+    MarkDeletion(h);
     return true;
 }
-
-double oapiGetSysTime() { return RealSeconds(); }

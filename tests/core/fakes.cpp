@@ -100,7 +100,10 @@ bool AddRemoteVessel(const char*, char*, const VESSELSTATUS&) { return true; }
 void SetPositionError(const char*, double) {}
 double GetPositionError(const char*) { return -1.0; }
 const char* RemoteVesselName(int) { return nullptr; }
-void ResolveVesselClass(char*) {}
+bool ResolveVesselClass(char*) { return true; }
+void CreatePendingCopies() {}
+void PendingCopyGone(OBJHANDLE) {}
 void ResetTelemetry() { fakes::Note("ResetTelemetry"); }
+void ResetSessionTelemetry() { fakes::Note("ResetSessionTelemetry"); }
 
 }  // namespace flotilla

@@ -127,22 +127,35 @@ TEST_F(Page, SecondDisplayMakesNoAttemptAndKeepsTheTrackedVessel) {
     EXPECT_STREQ(TrackedVessel()->GetName(), "GL-01");
 }
 
-TEST_F(Page, ClosingEitherOfTwoDisplaysStopsConsoleOutput) {
+// Either page may close first: the other keeps the console, and the connection's retries go on through it.
+class TwoPages : public CoreTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TwoPages, ClosingEitherLeavesTheOtherWorking) {
+    int closed = GetParam(), kept = 1 - GetParam();
     OpenPage(false);
     ASSERT_TRUE(sim::OpenDisplay(1, 256, 220));
-    sim::CloseDisplay(0);
+    sim::CloseDisplay(closed);
+    Say(kWhite, "%s", "still shown");
+    EXPECT_EQ(LogLines().back(), "\"still shown\"");
+    EXPECT_EQ(Rows(kept).back().text, "still shown");
+    // The reconnect check still has a page to connect through.
+    fakes::calls.clear();
+    FrameAt(10.5);
+    EXPECT_EQ(fakes::Of("Connect").size(), 1u);
+    // Key V on the remaining page says the switch.
+    ASSERT_TRUE(sim::Key(kept, kKeySwitch));
+    EXPECT_EQ(LogLines().back(), "\"Switched to GL-01\"");
+    // With both closed, lines are dropped and no attempt is made.
+    sim::CloseDisplay(kept);
     size_t logged = LogLines().size();
     Say(kWhite, "%s", "dropped");
     EXPECT_EQ(LogLines().size(), logged);
-    // Key V on the remaining page still switches and asks for a send, without a line.
     fakes::calls.clear();
-    ASSERT_TRUE(sim::Key(1, kKeySwitch));
-    EXPECT_EQ(fakes::Of("SendTelemetry").size(), 1u);
-    EXPECT_EQ(LogLines().size(), logged);
-    ASSERT_TRUE(sim::OpenDisplay(0, 256, 220));
-    Say(kWhite, "%s", "shown again");
-    EXPECT_EQ(LogLines().back(), "\"shown again\"");
+    FrameAt(21.0);
+    EXPECT_TRUE(fakes::Of("Connect").empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(EitherFirst, TwoPages, ::testing::Values(0, 1));
 
 TEST_F(Page, NewPageDrawsKeptLinesInTheirOwnColours) {
     OpenPage(false);
@@ -158,21 +171,53 @@ TEST_F(Page, NewPageDrawsKeptLinesInTheirOwnColours) {
     EXPECT_EQ(s->runs[25].colour, kWhite);
 }
 
-TEST_F(Page, DeletedTrackedVesselIsNeverTouched) {
+// A deleted tracked vessel is forgotten with one line, whether the host announced the deletion or not, and
+// the focus vessel is tracked from then on: sending goes on.
+class DeletedTracked : public CoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeletedTracked, FocusVesselIsTrackedFromThenOn) {
+    bool announced = GetParam();
     OpenPage(true);
     telemetryJoined = true;
     AddShip("Other", {6772000, 0, 0});
+    sim::SetClock(5.0);  // past the send gap
+    size_t logged = LogLines().size();
+    if (!announced) sim::SetCallbacks([] {
+        sim::Callbacks c = sim::GetCallbacks();
+        c.deleteVessel = nullptr;
+        return c;
+    }());
     oapiDeleteVessel(ship_);
-    EXPECT_EQ(TrackedVessel(), nullptr);
+    sim::Frame();  // the vessel goes at the end of the frame
+    fakes::calls.clear();
+    sim::Key(0, kKeySend);
+    EXPECT_EQ(fakes::Of("SendTelemetry sent").size(), 1u);
+    ASSERT_NE(TrackedVessel(), nullptr);
+    EXPECT_STREQ(TrackedVessel()->GetName(), "Other");
+    std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), logged + 1);
+    EXPECT_EQ(lines.back(), "\"GL-01 is gone; tracking Other\"");
+    for (const std::string& e : sim::Errors()) EXPECT_EQ(e.find("deleted"), std::string::npos) << e;
+}
+
+INSTANTIATE_TEST_SUITE_P(AnnouncedOrNot, DeletedTracked, ::testing::Values(true, false));
+
+// The mode is registered with the current record: the host logs the old one as obsolete.
+TEST_F(Page, RegisteredWithTheCurrentRecord) {
+    EXPECT_TRUE(sim::ModeRegistered(kModeName));
+    for (const std::string& l : sim::HostLog()) EXPECT_EQ(l.find("Obsolete"), std::string::npos) << l;
+}
+
+// The host announces the deletion before the vessel goes: from then on the vessel is not used, even while
+// the host still lists it in that frame.
+TEST_F(Page, AnnouncedVesselIsNotUsedForTheRestOfTheFrame) {
+    OpenPage(true);
+    telemetryJoined = true;
+    opcDeleteVessel(ship_);
     fakes::calls.clear();
     sim::Key(0, kKeySend);
     EXPECT_EQ(fakes::Of("SendTelemetry declined").size(), 1u);
-    // A page opened now tracks its own vessel again.
-    sim::CloseDisplay(0);
-    ASSERT_TRUE(sim::OpenDisplay(0, 256, 220));
-    ASSERT_NE(TrackedVessel(), nullptr);
-    EXPECT_STREQ(TrackedVessel()->GetName(), "Other");
-    for (const std::string& e : sim::Errors()) EXPECT_EQ(e.find("deleted"), std::string::npos) << e;
+    EXPECT_EQ(LogLines().back(), "\"GL-01 is gone; no vessel tracked\"");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // tests/hostprog/fake_module.cpp — a stand-in plug-in that records what the host program does to it in fake.log.
 //
-// It exports opcDLLInit, opcDLLExit, __opcGetInterface, opcPreStep, opcTimestep and opcFocusChanged (not the
-// other three callbacks), counts frames in opcPreStep and calls of opcTimestep apart, registers a "FlotillaMFD" page that draws fixed coloured rows, and writes flotilla.log lines at
-// host times 2 s and 3 s so that wait-log has something to find.
+// It exports opcDLLInit, opcDLLExit, __opcGetInterface, opcPreStep, opcPostStep, opcTimestep, opcFocusChanged,
+// opcPause, opcDeleteVessel and the session calls opcOpenRenderViewport and opcCloseRenderViewport (not
+// opcTimeAccChanged), counts frames in opcPreStep and calls of opcTimestep apart, registers a "FlotillaMFD"
+// page (with the old record) that draws fixed coloured rows, and writes flotilla.log lines at its frames 120
+// and 180 so that wait-log has something to find. Key 30 on its page creates a vessel "Made" of class
+// "Ships\Probe" next to the focus vessel.
 #include <cstdio>
 #include <cstring>
 
@@ -52,6 +55,12 @@ public:
         char buf[32];
         std::snprintf(buf, sizeof buf, "key %u", static_cast<unsigned>(key));
         Record(buf);
+        if (key == 30) {
+            VESSELSTATUS status{};
+            if (VESSEL* focus = oapiGetFocusInterface()) focus->GetStatus(status);
+            status.position.y += 100;
+            Record(oapiCreateVessel("Made", "Ships\\Probe", status) ? "created Made" : "no Made");
+        }
         return true;
     }
 };
@@ -75,7 +84,31 @@ DLLCLBK void opcPreStep(double, double, double) {
     if (frames == 180) Log("fake tick 180");
 }
 
+DLLCLBK void opcPostStep(double, double, double) {}
+
 DLLCLBK void opcFocusChanged(OBJHANDLE, OBJHANDLE) {}
+
+DLLCLBK void opcPause(bool paused) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s frames=%d", paused ? "pause" : "resume", frames);
+    Record(buf);
+}
+
+DLLCLBK void opcDeleteVessel(OBJHANDLE vessel) {
+    char name[64] = "", buf[96];
+    oapiGetObjectName(vessel, name, sizeof name);
+    std::snprintf(buf, sizeof buf, "delete %s %s", name, oapiIsVessel(vessel) ? "alive" : "gone");
+    Record(buf);
+}
+
+DLLCLBK void opcOpenRenderViewport(HWND, DWORD width, DWORD height, BOOL) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "viewport open %ux%u t=%g vessels=%u", static_cast<unsigned>(width),
+                  static_cast<unsigned>(height), oapiGetSysTime(), static_cast<unsigned>(oapiGetVesselCount()));
+    Record(buf);
+}
+
+DLLCLBK void opcCloseRenderViewport() { Record("viewport close"); }
 
 DLLCLBK void opcDLLInit(HINSTANCE handle) {
     char buf[128];

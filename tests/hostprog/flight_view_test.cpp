@@ -116,6 +116,7 @@ TEST_F(SceneTest, VesselsCreatedDuringTheRunAreMarkedRemote) {
     // A copy deleted and made again (the receiver does that for a landed vessel) stays a remote copy, also
     // after the host dropped its old records.
     oapiDeleteVessel(oapiGetVesselByName("Bob"));
+    sim::Frame();  // gone at the end of the frame
     sim::ClearRecords();
     ASSERT_TRUE(oapiCreateVessel("Bob", "DeltaGlider", s));
     remote.Update();
@@ -531,6 +532,7 @@ TEST_F(FlightViewTest, SessionPanelShowsAUsersCopyAsLeftWhenItsOwnerQuits) {
     testsupport::TempDir bee;
     bee.Write("netMFD.ini", "Bee\n0\n0\nCLIENT\n" + word + "\n");
     bee.Write("scn.txt", "VESSEL GL-07 DeltaGlider\n  POS 0 1000 1e10\nEND\n");
+    bee.Write("config/DeltaGlider.cfg", "");  // for the copy of GL-01: without it the host would end
     testsupport::ChildProcess host({HostBinary(), "--headless", "--no-motion", "--scenario", "scn.txt", "--script", "-"},
                                    bee.path());
     host.Write("wait-log Joined #TELEMETRY 20\n");

@@ -116,7 +116,7 @@ TEST_F(HostTest, BadScriptLinesAreReportedWithTheirLine) {
         {"dock A 5 B\n", "script:1: A has no port 5", true},
         {"dock A 0 B\ndock A 1 B\n", "script:2: B has no free port", true},
         {"undock B 3\n", "script:1: B has no port 3", true},
-        {"delete A\nland A\n", "script:2: no vessel named 'A'", true},
+        {"delete A\nadvance 0.1\nland A\n", "script:3: no vessel named 'A'", true},  // gone at the frame's end
     };
     for (const auto& c : cases) {
         std::filesystem::remove(std::filesystem::path(Dir()) / "flotilla.log");

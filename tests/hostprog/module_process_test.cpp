@@ -27,11 +27,14 @@ TEST_F(FakeModuleTest, CallbackTableIsFilledBeforeInitAndFramesRunAt60PerSecond)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> rec = Record();
     ASSERT_FALSE(rec.empty());
-    // Only opcTimestep and opcFocusChanged are exported of the five; each entry holds the module's own.
-    EXPECT_EQ(rec[0], "init handle=set table=00110 timestep=ours focus=ours");
-    EXPECT_EQ(rec[1], "page opened 256x220 for GL-01");
-    // Every frame goes to opcPreStep, as in current hosts, and none to opcTimestep.
-    EXPECT_GE(IndexOf(rec, "exit frames=60"), 0) << Read("fake.log");
+    // All but opcTimeAccChanged are exported of the five; each entry holds the module's own.
+    EXPECT_EQ(rec[0], "init handle=set table=11110 timestep=ours focus=ours");
+    // The session starts with its vessels in place and the clock at 0, then the page opens.
+    EXPECT_EQ(rec[1], "viewport open 1024x768 t=0 vessels=1");
+    EXPECT_EQ(rec[2], "page opened 256x220 for GL-01");
+    // Every frame goes to opcPreStep, as in current hosts, and none to opcTimestep: three start-up frames of
+    // 0.01 s, then 59 of 1/60 s reach a second.
+    EXPECT_GE(IndexOf(rec, "exit frames=62"), 0) << Read("fake.log");
     EXPECT_GE(IndexOf(rec, "timestep calls=0"), 0) << Read("fake.log");
 }
 
@@ -40,12 +43,15 @@ TEST_F(FakeModuleTest, ShutdownRunsPageDestructorBeforeUnmapping) {
                               "open 1\nclose 1\nopen 2\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> rec = Record();
-    EXPECT_EQ(rec[1], "page opened 320x200 for GL-01");
+    EXPECT_EQ(rec[2], "page opened 320x200 for GL-01");
     EXPECT_EQ(std::count(rec.begin(), rec.end(), "page opened 320x200 for GL-01"), 3);
-    // Three pages were made; each is destroyed exactly once, the last two while the module shuts down.
+    // Three pages were made; each is destroyed exactly once, the last two when the session ends, before the
+    // module shuts down.
     EXPECT_EQ(std::count(rec.begin(), rec.end(), "page destroyed"), 3) << Read("fake.log");
     int exitAt = IndexOf(rec, "exit frames=0");
     ASSERT_GE(exitAt, 0) << Read("fake.log");
+    EXPECT_LT(IndexOf(rec, "viewport close"), exitAt);
+    EXPECT_EQ(rec[exitAt - 2], "page destroyed");
     EXPECT_EQ(rec.back(), "exit done");
     EXPECT_EQ(r.signal, 0);
 }
@@ -74,7 +80,7 @@ TEST_F(FakeModuleTest, WaitLogFindsTextWithBlanksInHostTime) {
     EXPECT_EQ(late.exitCode, 4);
     EXPECT_NE(late.err.find("script:1: wait-log: no line containing 'fake tick 180'"), std::string::npos)
         << late.err;
-    EXPECT_GE(IndexOf(Record(), "exit frames=150"), 0) << Read("fake.log");
+    EXPECT_GE(IndexOf(Record(), "exit frames=152"), 0) << Read("fake.log");  // three start-up frames of 0.01 s
 }
 
 TEST_F(FakeModuleTest, KeyCommandReachesDisplayZero) {
@@ -123,6 +129,101 @@ TEST_F(FakeModuleTest, TerminationSignalEndsTheRunCleanly) {
     ProcessResult r = host.Wait();
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Record().back(), "exit done");
+}
+
+}  // namespace
+}  // namespace hosttest
+
+namespace hosttest {
+namespace {
+
+// The host's life cycle as the real one lives it: sessions, pause, deletion at the end of a frame, reloading.
+class HostLifeTest : public FakeModuleTest {
+protected:
+    int Count(const std::vector<std::string>& lines, const std::string& line) const {
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+};
+
+TEST_F(HostLifeTest, ThreeSessionsInOneProcessEachStartAtZeroAndEndClean) {
+    ProcessResult r = RunFake({"--headless", "--virtual", "--script", "-"},
+                              "advance 5\nend-session\nstate\nstart-session\nadvance 1\nstart-session\nstate\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> rec = Record();
+    EXPECT_EQ(Count(rec, "viewport open 1024x768 t=0 vessels=1"), 3) << Read("fake.log");
+    EXPECT_EQ(Count(rec, "viewport close"), 3);  // the last at the program's end
+    EXPECT_EQ(Count(rec, "page destroyed"), 3);
+    EXPECT_EQ(Count(rec, "exit done"), 1);      // loaded once for all three
+    // Between sessions the world is gone; the last session has its scene again.
+    EXPECT_EQ(Lines(r.out)[0].rfind("{\"name\":\"GL-01\"", 0), 0u) << r.out;
+    // Commands that need the scene are refused between sessions.
+    ProcessResult idle = RunFake({"--headless", "--virtual", "--script", "-"}, "end-session\nadvance 1\n");
+    EXPECT_EQ(idle.exitCode, 4);
+    EXPECT_NE(idle.err.find("script:2: no session is running"), std::string::npos) << idle.err;
+}
+
+TEST_F(HostLifeTest, PauseStopsTheFramesForAsLongAsItLasts) {
+    ProcessResult r = RunFake({"--headless", "--virtual", "--script", "-"}, "advance 1\npause\nadvance 600\nresume\nadvance 1\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> rec = Record();
+    EXPECT_GE(IndexOf(rec, "pause frames=62"), 0) << Read("fake.log");
+    EXPECT_GE(IndexOf(rec, "resume frames=62"), 0) << Read("fake.log");  // not one frame in ten minutes
+    EXPECT_GE(IndexOf(rec, "exit frames=122"), 0) << Read("fake.log");
+}
+
+TEST_F(HostLifeTest, DeletedVesselGoesAtTheEndOfTheNextFrameAfterTheModuleHears) {
+    Write("scene.txt", "VESSEL A DeltaGlider\n POS 7000000 0 0\nEND\nVESSEL B DeltaGlider\n POS 7000100 0 0\nEND\n");
+    ProcessResult r = RunFake({"--headless", "--virtual", "--scenario", "scene.txt", "--script", "-"},
+                              "delete b\nstate\nadvance 0.01\nstate\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> out = Lines(r.out);
+    // Still there until the frame ends (found by name whatever the letter case), then gone.
+    ASSERT_GE(out.size(), 3u) << r.out;
+    EXPECT_EQ(out[1].rfind("{\"name\":\"B\"", 0), 0u) << r.out;
+    EXPECT_EQ(out[2].rfind("{\"name\":\"A\"", 0), 0u) << r.out;
+    EXPECT_EQ(out[3].rfind("{\"name\":\"A\"", 0), std::string::npos) << r.out;
+    EXPECT_GE(IndexOf(Record(), "delete B alive"), 0) << Read("fake.log");
+}
+
+TEST_F(HostLifeTest, AVesselClassWithoutAFileEndsTheProgram) {
+    Write("config/vessels/ships/probe.cfg", "ClassName = Probe\n");
+    ProcessResult made = RunFake({"--headless", "--virtual", "--script", "-"}, "key 30\nstate\n");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_NE(made.out.find("{\"name\":\"Made\",\"class\":\"Ships\\\\Probe\""), std::string::npos) << made.out;
+
+    std::filesystem::remove(std::filesystem::path(Dir()) / "config/vessels/ships/probe.cfg");
+    Write("config/Probe.cfg", "ClassName = Probe\n");  // not where Ships\Probe is looked for
+    ProcessResult r = RunFake({"--headless", "--virtual", "--script", "-"}, "key 30\nstate\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(">>> TERMINATING <<< vessel class not found: Ships\\Probe"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Made"), std::string::npos);
+}
+
+TEST_F(HostLifeTest, ReloadUnloadsAndLoadsBetweenSessionsAndTheOldRegistrationIsNotedOnce) {
+    ProcessResult r = RunFake({"--headless", "--virtual", "--script", "-"},
+                              "advance 1\nend-session\nreload\nstart-session\nadvance 1\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> rec = Record();
+    EXPECT_EQ(Count(rec, "exit done"), 2) << Read("fake.log");
+    EXPECT_EQ(Count(rec, "init handle=set table=11110 timestep=ours focus=ours"), 2);
+    // The module's state went with the unload: frames count from 0 again.
+    EXPECT_GE(IndexOf(rec, "exit frames=62"), 0);
+    EXPECT_EQ(Count(rec, "exit frames=62"), 2) << Read("fake.log");
+    size_t first = r.err.find("Obsolete API function used");
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Obsolete API function used", first + 1), std::string::npos) << r.err;
+
+    ProcessResult busy = RunFake({"--headless", "--virtual", "--script", "-"}, "reload\n");
+    EXPECT_EQ(busy.exitCode, 4);
+    EXPECT_NE(busy.err.find("only between sessions"), std::string::npos) << busy.err;
+}
+
+TEST_F(HostLifeTest, PagesOnSeveralDisplaysOpenAndCloseInAnyOrder) {
+    ProcessResult r = RunFake({"--headless", "--virtual", "--script", "-"},
+                              "open 1\nopen 3\nclose 0\npage 3\nclose 3\nopen 0\npage 1\nclose 1\npage 0\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), 'f'), 4) << r.out;  // "fake page" three times and the exit page
+    EXPECT_EQ(Count(Record(), "page destroyed"), 4);
 }
 
 }  // namespace

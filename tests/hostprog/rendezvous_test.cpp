@@ -42,6 +42,7 @@ protected:
         sim::Reset();
         sim::SetVirtualClock(true);
         sim::SetMotion(true);
+        sim::SetClock(0);  // whole frames of 1/60 s, as the tests below count them
         controls_ = FlightControls();
         rendezvous_ = Rendezvous();
     }
@@ -250,6 +251,7 @@ TEST_F(RendezvousTest, TargetKeyCyclesThroughTheVesselsThenBackToTheNearest) {
     EXPECT_EQ(rendezvous_.Info().target, "Far");
     EXPECT_TRUE(rendezvous_.Info().chosen);
     oapiDeleteVessel(oapiGetVesselByName("Far"));
+    sim::Frame();  // gone at the end of the frame
     EXPECT_EQ(rendezvous_.Info().target, "Near") << "a target that is gone gives way to the nearest";
 }
 

@@ -73,6 +73,7 @@ TEST_F(SessionTest, ListsEachCopyWithItsAgeAndDistanceOnly) {
     Place("Bob", 20);
     EXPECT_NEAR(RowsAt(21)[0].age, 1, 1e-9) << "a state set counts as placed";
     oapiDeleteVessel(oapiGetVesselByName("Cy"));
+    sim::Frame();  // gone at the end of the frame
     EXPECT_EQ(RowsAt(22).size(), 1u) << "a deleted copy leaves the panel";
 }
 

@@ -37,7 +37,7 @@ TEST_F(SimTest, CircularOrbitReturnsToItsStartAfterTenPeriods) {
     }
     // The last fraction of a frame, extrapolated.
     VESSELSTATUS s = sim::Status(h);
-    double tau = span - frames / 60.0, k = -mu / std::pow(Dist(s.position, {0, 0, 0}), 3);
+    double tau = span - sim::Now(), k = -mu / std::pow(Dist(s.position, {0, 0, 0}), 3);
     VECTOR3 end{s.position.x + s.velocity.x * tau + 0.5 * k * s.position.x * tau * tau,
                 s.position.y + s.velocity.y * tau + 0.5 * k * s.position.y * tau * tau,
                 s.position.z + s.velocity.z * tau + 0.5 * k * s.position.z * tau * tau};
@@ -84,6 +84,7 @@ TEST_F(SimTest, ThrustPushesAlongTheRotatedBodyAxis) {
         OBJHANDLE t = sim::AddVessel(vessel);
         sim::SetThrust(t, c.group, c.level);
         sim::SetMotion(true);
+        sim::SetClock(0);  // whole frames of 1/60 s from here (no start-up frames)
         sim::Advance(2.0);
         VESSELSTATUS s = sim::Status(t);
         EXPECT_NEAR(s.velocity.x, 2 * c.accel.x, 1e-6);
@@ -108,6 +109,7 @@ TEST_F(SimTest, DockedVesselsMoveAsOne) {
     ASSERT_TRUE(sim::Dock(hb, 0, ha, 0));  // the younger vessel initiates: the older one still leads
     sim::SetThrust(hb, THGROUP_MAIN, 1.0);
     sim::SetMotion(true);
+    sim::SetClock(0);  // whole frames of 1/60 s from here (no start-up frames)
     sim::Advance(100.0);
     VESSELSTATUS sa = sim::Status(ha), sb = sim::Status(hb);
     EXPECT_NEAR(sb.position.x - sa.position.x, 12.0, 1e-6);
@@ -162,9 +164,9 @@ TEST_F(SimTest, LandedVesselsRestAndFallingOnesLand) {
     EXPECT_EQ(sim::Status(hr).flightStatus, 0);
 }
 
-TEST_F(SimTest, TheTimestepSeesTheFrameAlreadyMoved) {
+TEST_F(SimTest, PreStepSeesTheStatesBeforeTheFrameAndPostStepAfter) {
     static OBJHANDLE v;
-    static double seenX;
+    static double preX, postX;
     sim::NewVessel vessel;
     vessel.name = "Mover";
     vessel.body = "Moon";
@@ -172,10 +174,16 @@ TEST_F(SimTest, TheTimestepSeesTheFrameAlreadyMoved) {
     vessel.vel = {60, 0, 0};
     v = sim::AddVessel(vessel);
     sim::SetMotion(true);
-    sim::SetTimestep([](double, double, double) { seenX = sim::Status(v).position.x; });
+    sim::SetClock(0);  // past the start-up frames: 1/60 s each
+    sim::Callbacks cb;
+    cb.preStep = [](double, double, double) { preX = sim::Status(v).position.x; };
+    cb.postStep = [](double, double, double) { postX = sim::Status(v).position.x; };
+    sim::SetCallbacks(cb);
     sim::Frame();
-    EXPECT_NEAR(seenX - kDeepSpace.x, 1.0, 1e-6);
+    EXPECT_NEAR(preX - kDeepSpace.x, 0.0, 1e-6);
+    EXPECT_NEAR(postX - kDeepSpace.x, 1.0, 1e-6);
     sim::SetMotion(false);
     sim::Frame();
-    EXPECT_NEAR(seenX - kDeepSpace.x, 1.0, 1e-6);
+    EXPECT_NEAR(preX - kDeepSpace.x, 1.0, 1e-6);
+    EXPECT_NEAR(postX - kDeepSpace.x, 1.0, 1e-6);
 }

@@ -20,21 +20,22 @@ VESSELSTATUS At(VECTOR3 pos, const char* body = "Earth") {
 
 TEST_F(SimTest, CreateVesselNeedsClassFileWhateverItsCase) {
     struct Case {
-        const char* file;  // created below the working directory ("" for none)
+        const char* file;  // created below the working directory
         const char* cls;
-        bool found;
-        bool configDir = true;  // an (otherwise empty) config directory exists as well
+        bool found;        // else the host ends the program
     };
     const Case cases[] = {
         {"config/DeltaGlider.cfg", "DeltaGlider", true},
+        {"config/vessels/DeltaGlider.cfg", "DeltaGlider", true},
         {"config/TUG.CFG", "Tug", true},
         {"Config/Atlas.cfg", "atlas", true},
         {"config/ships/probe.cfg", "Ships\\Probe", true},
         {"config/SHIPS/Probe.cfg", "ships/probe", true},
+        {"CONFIG/Vessels/Ships/Probe.cfg", "ships\\probe", true},
         {"config/ships/probe.cfg", "Probe", false},         // subdirectory not named
         {"config/probe.cfg/x.cfg", "probe", false},         // a directory is not a class file
         {"config/tug.cfg.bak", "Tug", false},
-        {"other/Tug.cfg", "Tug", false, false},             // no config directory
+        {"other/Tug.cfg", "Tug", false},                    // no config directory
         {"Tug.cfg", "..\\Tug", false},                      // never leaves the config directory
         {"config/Tug.cfg", "", false},
         {"config/Tug.cfg", "\\Tug", false},
@@ -44,21 +45,18 @@ TEST_F(SimTest, CreateVesselNeedsClassFileWhateverItsCase) {
         testsupport::TempDir dir;
         testsupport::ChangeDir cd(dir.path());
         dir.Write(c.file, "ClassName = x\n");
-        if (c.configDir) dir.MakeDir("config/empty");
         sim::Reset();
-        OBJHANDLE h = oapiCreateVessel("Bob", c.cls, At({7e6, 0, 0}));
-        if (c.found) {
-            ASSERT_NE(h, nullptr);
-            EXPECT_EQ(sim::VesselNames(), Names{"Bob"});
-            EXPECT_EQ(sim::Events(), Names{std::string("create Bob ") + c.cls});
-            EXPECT_STREQ(oapiGetVesselInterface(h)->GetClassNameA(), c.cls);
-            EXPECT_TRUE(sim::Errors().empty());
-        } else {
-            EXPECT_EQ(h, nullptr);
-            EXPECT_TRUE(sim::VesselNames().empty());
-            EXPECT_TRUE(sim::Events().empty());
-            EXPECT_EQ(sim::Errors(), Names{std::string("vessel class not found: ") + c.cls});
+        if (!c.found) {
+            EXPECT_EXIT(oapiCreateVessel("Bob", c.cls, At({7e6, 0, 0})), ::testing::ExitedWithCode(1),
+                        ">>> TERMINATING <<<");
+            continue;
         }
+        OBJHANDLE h = oapiCreateVessel("Bob", c.cls, At({7e6, 0, 0}));
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(sim::VesselNames(), Names{"Bob"});
+        EXPECT_EQ(sim::Events(), Names{std::string("create Bob ") + c.cls});
+        EXPECT_STREQ(oapiGetVesselInterface(h)->GetClassNameA(), c.cls);
+        EXPECT_TRUE(sim::Errors().empty());
     }
 }
 
@@ -77,6 +75,7 @@ TEST_F(SimTest, LookupAfterDeletionAndHandlesNeverReused) {
     OBJHANDLE a = Add("A"), b = Add("B"), c = Add("C"), d = Add("D");
     ASSERT_TRUE(a && b && c && d);
     EXPECT_TRUE(oapiDeleteVessel(b));
+    sim::Frame();                       // gone at the end of the frame
     EXPECT_FALSE(oapiDeleteVessel(b));  // already gone: a fault of the caller
     EXPECT_EQ(sim::Errors(), Names{"oapiDeleteVessel on deleted vessel B"});
     sim::ClearRecords();
@@ -88,7 +87,7 @@ TEST_F(SimTest, LookupAfterDeletionAndHandlesNeverReused) {
     EXPECT_EQ(oapiGetVesselByIndex(3), nullptr);
     EXPECT_EQ(oapiGetVesselByIndex(-1), nullptr);
     EXPECT_EQ(oapiGetVesselByName("B"), nullptr);
-    EXPECT_EQ(oapiGetVesselByName("c"), nullptr);  // names are exact
+    EXPECT_EQ(oapiGetVesselByName("c"), c);  // letter case does not matter
     EXPECT_FALSE(oapiIsVessel(b));
     EXPECT_FALSE(oapiIsVessel(sim::Body("Earth")));
     EXPECT_FALSE(oapiIsVessel(nullptr));
@@ -164,9 +163,12 @@ TEST_F(SimTest, StatusIsWholeAndDefSetStateMovesAndLifts) {
 
 TEST_F(SimTest, CallsOnADeletedVesselStaySafeAndAreRecorded) {
     OBJHANDLE a = Add("Ghost");
-    VESSEL* v = oapiGetVesselInterface(a);
     oapiDeleteVessel(a);
+    sim::Frame();
     sim::ClearRecords();
+    // The host's own interface object went with the vessel; one made for the stale handle finds it dead.
+    VESSEL ghost(a);
+    VESSEL* v = &ghost;
     VESSELSTATUS s{};
     const std::function<void()> calls[] = {
         [&] { EXPECT_STREQ(v->GetName(), "Ghost"); },
@@ -230,6 +232,7 @@ TEST_F(SimTest, DockingIsSeenFromBothSides) {
     EXPECT_EQ(va->DockingStatus(0), 0u);
     EXPECT_NE(va->DockingStatus(1), 0u);
     oapiDeleteVessel(c);
+    sim::Frame();
     EXPECT_EQ(va->DockingStatus(1), 0u);
     EXPECT_EQ(sim::Events(), (Names{"undock A 1", "undock A 0", "delete C"}));
     EXPECT_TRUE(sim::Errors().empty());
@@ -255,10 +258,14 @@ TEST_F(SimTest, FocusMovesOnWhenItsVesselIsDeleted) {
     sim::SetFocus(b);
     EXPECT_EQ(oapiGetFocusInterface()->GetHandle(), b);
     oapiDeleteVessel(b);
+    EXPECT_EQ(oapiGetFocusInterface()->GetHandle(), b);  // until the frame ends
+    sim::Frame();
     EXPECT_EQ(oapiGetFocusInterface()->GetHandle(), a);
     oapiDeleteVessel(a);
+    sim::Frame();
     EXPECT_EQ(oapiGetFocusInterface()->GetHandle(), c);
     oapiDeleteVessel(c);
+    sim::Frame();
     EXPECT_EQ(oapiGetFocusInterface(), nullptr);
     OBJHANDLE d = oapiCreateVessel("D", "DeltaGlider", At({7e6, 0, 0}));
     ASSERT_NE(oapiGetFocusInterface(), nullptr);
@@ -271,21 +278,21 @@ TEST_F(SimTest, VirtualClockCountsFramesAndCallsTheTimestep) {
     seen.clear();
     sim::SetTimestep([](double simt, double simdt, double mjd) {
         seen.push_back(simt);
-        EXPECT_EQ(simdt, 1.0 / 60.0);
-        EXPECT_EQ(oapiGetSysTime(), simt);
+        EXPECT_EQ(simdt, seen.size() <= 3 ? 0.01 : 1.0 / 60.0);  // the first three frames count 0.01 s
+        EXPECT_DOUBLE_EQ(oapiGetSysTime(), simt + simdt);      // the clock has already moved on
         EXPECT_NEAR(mjd, 51544.5 + simt / 86400.0, 1e-9);
     });
     EXPECT_EQ(oapiGetSysTime(), 0.0);
     sim::Advance(1.0);
-    EXPECT_EQ(seen.size(), 60u);
-    EXPECT_EQ(oapiGetSysTime(), 1.0);
+    EXPECT_EQ(seen.size(), 62u);
+    EXPECT_GE(oapiGetSysTime(), 1.0);
     sim::SetClock(10.0);
     for (int i = 0; i < 6000; ++i) sim::Frame();
     EXPECT_EQ(oapiGetSysTime(), 110.0);  // counted, not summed: no drift
     sim::Advance(0.11);
-    EXPECT_EQ(seen.size(), 6067u);
+    EXPECT_EQ(seen.size(), 6069u);
     sim::Reset();
     EXPECT_EQ(oapiGetSysTime(), 0.0);
     sim::Frame();
-    EXPECT_EQ(seen.size(), 6067u);  // Reset dropped the callback
+    EXPECT_EQ(seen.size(), 6069u);  // Reset dropped the callback
 }

@@ -10,8 +10,9 @@
 
 namespace testsupport {
 
-// Every entry of every directory is visited in the file system's order: a file, or anything whose name begins
-// with ".", is compared with the target by its small-letter path; every other directory is entered. The path
+// Every entry of every directory is visited in the file system's order: a file is compared with the target by
+// its small-letter path; a directory whose name begins with "." is passed over (a folder is no class file:
+// the host cannot open it), every other directory is entered. The path
 // that is compared uses the small-letter names and backslashes; the path that is opened uses the real names.
 class ConfigWalk {
 public:
@@ -51,10 +52,11 @@ private:
             char path[512];
             int n = snprintf(path, sizeof path, "%s\\%s", dir, name);
             if (n < 0 || n >= static_cast<int>(sizeof path)) continue;
-            if (!entry.isDirectory || name[0] == '.') {
+            if (!entry.isDirectory) {
                 if (strcmp(path, target_) == 0) found_ = true;
                 continue;
             }
+            if (name[0] == '.') continue;
             char realPath[1024];
             n = snprintf(realPath, sizeof realPath, "%s%c%s", realDir, flotilla::kPathSeparator, entry.name);
             if (n < 0 || n >= static_cast<int>(sizeof realPath)) continue;

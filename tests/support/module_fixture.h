@@ -15,7 +15,33 @@
 #include "sim/sim.h"
 #include "support/temp_dir.h"
 
+// The module's optional callbacks: weak, so that each is null here unless the module defines it, as the
+// host finds only what the module exports.
+extern "C" {
+__attribute__((weak)) void opcPostStep(double simt, double simdt, double mjd);
+__attribute__((weak)) void opcPause(bool paused);
+__attribute__((weak)) void opcFocusChanged(OBJHANDLE newFocus, OBJHANDLE oldFocus);
+__attribute__((weak)) void opcTimeAccChanged(double newWarp, double oldWarp);
+__attribute__((weak)) void opcDeleteVessel(OBJHANDLE vessel);
+__attribute__((weak)) void opcOpenRenderViewport(HWND window, DWORD width, DWORD height, BOOL fullscreen);
+__attribute__((weak)) void opcCloseRenderViewport();
+}
+
 namespace testsupport {
+
+// Every callback the module defines, for the simulated host (the same set flotilla-host finds by name).
+inline sim::Callbacks ModuleCallbacks() {
+    sim::Callbacks cb;
+    cb.preStep = &opcPreStep;
+    cb.postStep = opcPostStep;
+    cb.pause = opcPause;
+    cb.focusChanged = opcFocusChanged;
+    cb.timeAccChanged = opcTimeAccChanged;
+    cb.deleteVessel = opcDeleteVessel;
+    cb.openViewport = opcOpenRenderViewport;
+    cb.closeViewport = opcCloseRenderViewport;
+    return cb;
+}
 
 // One console row as drawn: the colour in force and the text.
 struct Row {
@@ -31,10 +57,12 @@ protected:
         cd_ = new ChangeDir(dir_.path());
         SetUpFiles();
         sim::Reset();
-        sim::SetTimestep(&opcPreStep);
+        sim::SetCallbacks(ModuleCallbacks());
         opcDLLInit(nullptr);
     }
+    // As the host ends: the session (its pages and vessels), then the module.
     void TearDown() override {
+        sim::EndSession();
         for (int d = 0; d < 4; ++d) sim::CloseDisplay(d);
         opcDLLExit(nullptr);
         sim::Reset();

@@ -40,7 +40,6 @@ TEST_P(ResolveClass, KeepsTheClassOrFallsBack) {
     snprintf(cls, sizeof cls, "%s", GetParam().cls);
     flotilla::ResolveVesselClass(cls);
     EXPECT_STREQ(cls, GetParam().result);
-    EXPECT_EQ(flotilla::HasClassFile("config", GetParam().cls), testsupport::ConfigWalk().Find("config", GetParam().cls));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,13 +50,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SubdirectoryInMixedCase", {"config/ShIpS/PrObE.cFg"}, "ships\\PROBE", "ships\\PROBE"},
         Case{"SubdirectoryNotNamed", {"config/ships/probe.cfg"}, "Probe", "deltaglider"},
         Case{"DirectoryNamedLikeTheFileIsEntered", {"config/probe.cfg/"}, "probe", "deltaglider"},
-        Case{"DotNamedDirectoryIsComparedNotEntered", {"config/.probe.cfg/"}, ".probe", ".probe"},
+        Case{"DotNamedDirectoryIsNoFile", {"config/.probe.cfg/"}, ".probe", "deltaglider"},
         Case{"NoConfigDirectory", {"other/Tug.cfg"}, "Tug", "deltaglider"},
         Case{"InsideADotDirectory", {"config/.hidden/tug.cfg"}, ".hidden\\Tug", "deltaglider"},
         Case{"WholeExtension", {"config/tug.cfgx", "config/tug"}, "Tug", "deltaglider"},
         Case{"ExtensionCarriedByTheClass", {"config/tug.cfg.cfg"}, "Tug.cfg", "Tug.cfg"},
         Case{"ForwardSlashIsNoSeparator", {"config/ships/probe.cfg"}, "ships/probe", "deltaglider"},
         Case{"DotDotCannotLeaveConfig", {"tug.cfg", "config/x/"}, "..\\Tug", "deltaglider"},
+        Case{"DotDotBelowConfig", {"config/tug.cfg", "config/x/"}, "x\\..\\Tug", "deltaglider"},
+        Case{"DriveRefused", {"config/c/tug.cfg", "c/tug.cfg"}, "c:Tug", "deltaglider"},
+        Case{"RootRefused", {"config/tug.cfg"}, "\\Tug", "deltaglider"},
+        // The host's own vessel folder comes first; the top folder still counts.
+        Case{"InTheVesselFolder", {"config/Vessels/ShuttleA.cfg"}, "ShuttleA", "ShuttleA"},
+        Case{"InTheVesselFolderAnyCase", {"config/vessels/SHUTTLEA.CFG"}, "ShuttleA", "ShuttleA"},
+        Case{"VesselFolderWithSubfolder", {"config/Vessels/Station/ISS.cfg"}, "station\\iss", "station\\iss"},
+        Case{"VesselFolderNamedInTheClass", {"config/Vessels/ShuttleA.cfg"}, "Vessels\\ShuttleA", "Vessels\\ShuttleA"},
+        Case{"TopFolderWhenNotInVessels", {"config/Vessels/Other.cfg", "config/Tug.cfg"}, "Tug", "Tug"},
+        Case{"MixedCaseFoundByListing", {"config/Vessels/DeltaGlider.cfg"}, "dELTAgLIDER", "dELTAgLIDER"},
         Case{"EmptyClass", {"config/.cfg"}, "", ""},
         // The ends of the alphabet, and the characters just beside them, which are no letters: '@' and '['
         // lie next to 'A' and 'Z', '`' and '{' next to 'a' and 'z'.
@@ -69,6 +78,34 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CaseVariantsAreEachCandidates", {"config/Ships/other.cfg", "config/SHIPS/probe.cfg"}, "ships\\probe",
              "ships\\probe"}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// The answer says whether the class left in the buffer has a file: without one the host would end the program.
+TEST(ResolveClassAnswer, FalseOnlyWhenNeitherTheClassNorTheFallbackHasAFile) {
+    struct {
+        std::vector<std::string> files;
+        const char* cls;
+        bool found;
+    } cases[] = {
+        {{"config/Vessels/Tug.cfg"}, "Tug", true},
+        {{"config/Vessels/DeltaGlider.cfg"}, "Tug", true},
+        {{"config/deltaglider.cfg"}, "..\\config\\deltaglider", true},
+        {{"config/Tug.cfg"}, "Probe", false},
+        {{"config/Vessels/"}, "deltaglider", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const std::string& f : c.files) {
+            if (f.back() == '/')
+                dir.MakeDir(f);
+            else
+                dir.Write(f, "");
+        }
+        ChangeDir cd(dir.path());
+        char cls[256];
+        snprintf(cls, sizeof cls, "%s", c.cls);
+        EXPECT_EQ(flotilla::ResolveVesselClass(cls), c.found) << c.cls;
+    }
+}
 
 // The target "config\<class>.cfg" is built in 128 bytes: a longer class has no file.
 TEST(ResolveClassLong, LongestClassThatFitsAndOneMore) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/entry.h"
 #include "telemetry_fixture.h"
 
 namespace teltest {
@@ -490,6 +491,8 @@ TEST_F(ReceiverTest, LandedCopyIsRecreatedWithAResolvedClass) {
     sim::SetLanded(oapiGetVesselByName("bob"), true);
     size_t events = sim::Events().size();
     flotilla::HandleTelemetry(Abs(kBob, "ABS", "Tug").c_str(), "bob");
+    // The host deletes at the end of the frame; the copy is made anew in the frame after.
+    sim::Advance(0.05);
     EXPECT_EQ(EventsSince(events), (std::vector<std::string>{"delete bob", "create bob deltaglider"}));
     EXPECT_TRUE(sim::Errors().empty()) << sim::Errors().front();
     ExpectAt("bob", kBob);
@@ -508,11 +511,37 @@ TEST_F(ReceiverTest, TrackingACopyThatIsRecreatedLeavesNoDanglingVessel) {
     sim::SetLanded(oapiGetVesselByName("bob"), true);
     sim::ClearRecords();
     flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");
-    EXPECT_EQ(flotilla::TrackedVessel(), nullptr);
+    sim::Advance(0.05);
+    // The copy went; the focus vessel is tracked from then on, never a copy (the focus went to our own).
+    ASSERT_NE(flotilla::TrackedVessel(), nullptr);
+    EXPECT_STREQ(flotilla::TrackedVessel()->GetName(), "AliceShip");
+    EXPECT_TRUE(Logged("bob is gone; tracking AliceShip"));
     flotilla::HandleTelemetry(Abs(kBob).c_str(), "bob");
     flotilla::CheckDocking();
     EXPECT_FALSE(flotilla::IsThrusting());
     sim::Advance(70.0);
+    EXPECT_TRUE(sim::Errors().empty()) << sim::Errors().front();
+}
+
+// A copy deleted in the host (a crash, the scenario editor) comes back with its owner's next state, with the
+// same one record; the tracked vessel is not touched.
+TEST_F(ReceiverTest, DeletedCopyComesBackWithItsOwnersNextState) {
+    EstablishBob();
+    OBJHANDLE copy = oapiGetVesselByName("bob");
+    opcDeleteVessel(copy);
+    oapiDeleteVessel(copy);
+    sim::Advance(1.0);
+    ASSERT_NE(flotilla::TrackedVessel(), nullptr);
+    EXPECT_STREQ(flotilla::TrackedVessel()->GetName(), "AliceShip");
+    size_t mark = Mark();
+    flotilla::HandleTelemetry(Abs(Plus(kBob, {0, 0, 500})).c_str(), "bob");
+    ASSERT_NE(oapiGetVesselByName("bob"), nullptr);
+    ExpectAt("bob", Plus(kBob, {0, 0, 500}));
+    EXPECT_EQ(RowsSince(mark).back().text, "Parsed: bob > Earth");
+    int records = 0;
+    for (int i = 0; i < flotilla::kRemoteVessels; ++i)
+        if (const char* n = flotilla::RemoteVesselName(i)) records += std::string(n) == "bob";
+    EXPECT_EQ(records, 1);
     EXPECT_TRUE(sim::Errors().empty()) << sim::Errors().front();
 }
 
@@ -521,9 +550,11 @@ TEST_F(ReceiverTest, StaleVesselOfANewSenderIsReplaced) {
     AddShip("ISS", kBob, "ProjectAlpha");
     size_t events = sim::Events().size();
     flotilla::HandleTelemetry(Rel("alice", {0, 3000, 4000}).c_str(), "ISS");
-    // Recorded by the replacement, the copy is then placed by the same relative message.
-    EXPECT_EQ(EventsSince(events), (std::vector<std::string>{"delete ISS", "create ISS DeltaGlider", "state ISS"}));
+    // Recorded by the replacement, the copy is made once the old vessel has gone, where the message places it.
     EXPECT_TRUE(flotilla::IsRemoteVessel("ISS"));
+    sim::Advance(0.05);
+    EXPECT_EQ(EventsSince(events), (std::vector<std::string>{"delete ISS", "create ISS DeltaGlider"}));
+    ExpectAt("ISS", Plus(kHome, {0, 3000, 4000}));
 }
 
 TEST_F(ReceiverTest, APeerCannotTakeTheUserVesselsByItsName) {
@@ -582,15 +613,21 @@ TEST_F(NoFallbackClassTest, UnknownClassTakesOneRecordAndIsReportedOnce) {
     EXPECT_EQ(oapiGetVesselByName("mallory"), nullptr);
     EXPECT_EQ(Records(), (std::vector<std::string>{"alice", "mallory"}));
     std::string said = LogSince(mark);
-    EXPECT_EQ(Count(said, "No copy of mallory: no config for XR5 or deltaglider"), 1) << said;
+    EXPECT_EQ(Count(said, "No copy of mallory: no XR5.cfg nor deltaglider.cfg in config\\vessels\\ or config\\"), 1) << said;
     EXPECT_EQ(Count(said, "Parsed: mallo"), 0) << said;
     EXPECT_EQ(Count(said, "Forceupdate: forceabsolute set"), 1) << "only the first contact forces a send";
+    // Said once per class: another peer of the same class adds no line.
+    mark = Mark();
+    flotilla::HandleTelemetry(Abs(Plus(kBob, {0, 0, 50}), "ABS", "XR5").c_str(), "trudy");
+    EXPECT_EQ(oapiGetVesselByName("trudy"), nullptr);
+    EXPECT_EQ(Count(LogSince(mark), "No copy"), 0) << LogSince(mark);
+    Settle();
 
     // A later peer with a class we have is recorded and followed as usual.
     flotilla::HandleTelemetry(Abs(kBob, "ABS", "Shuttle").c_str(), "bob");
     ASSERT_NE(oapiGetVesselByName("bob"), nullptr);
     Settle();
-    EXPECT_EQ(Records(), (std::vector<std::string>{"alice", "mallory", "bob"}));
+    EXPECT_EQ(Records(), (std::vector<std::string>{"alice", "mallory", "trudy", "bob"}));
     mark = Mark();
     flotilla::HandleTelemetry(Abs(Plus(kBob, {0, 0, 10})).c_str(), "bob");
     ExpectRows(RowsSince(mark), {{kDarkRed, "bob position error: 0.01km"}, {kDarkBlue, "Parsed: bob > Earth"}});
@@ -611,8 +648,13 @@ TEST_F(NoFallbackClassTest, ClassFileAddedLaterMakesTheCopyAndARefusalIsNewsAgai
     mark = Mark();
     flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
     flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
+    sim::Advance(0.05);
     EXPECT_EQ(oapiGetVesselByName("mallory"), nullptr);
-    EXPECT_EQ(Count(LogSince(mark), "No copy of mallory: no config for XR5 or deltaglider"), 1) << LogSince(mark);
+    EXPECT_EQ(Count(LogSince(mark), "No copy of mallory: no XR5.cfg nor deltaglider.cfg in config\\vessels\\ or config\\"), 1) << LogSince(mark);
+    // Its next states try again, and say nothing more.
+    mark = Mark();
+    flotilla::HandleTelemetry(Abs(kBob, "ABS", "XR5").c_str(), "mallory");
+    EXPECT_EQ(Count(LogSince(mark), "No copy"), 0);
     EXPECT_EQ(Count(LogSince(mark), "Parsed"), 0);
 }
 
@@ -641,7 +683,15 @@ TEST_F(ReceiverTest, DamagedStateMessagesAreRejectedWhole) {
         "!Earth 1234567890123456789012345678901 0 0 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [ABS]",
         "!Earth 6771000 0 0 0 2000000 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider [ABS]",
         "?alice 20000000000000 0 0 0 0 0 0 0 0 0 0 0 1 deltaglider B :DeltaGlider",
+        // A body word must name a celestial body: the host would take a vessel as one (our own, a scene
+        // vessel, another user's copy), and a name it does not know as none.
+        Abs(kBob, "ABS", "DeltaGlider", "AliceShip"),
+        Abs(kBob, "ABS", "DeltaGlider", "aliceship"),
+        Abs(kBob, "ABS", "DeltaGlider", "Scenery"),
+        Abs(kBob, "ABS", "DeltaGlider", "bob"),
+        Abs(kBob, "ABS", "DeltaGlider", "Nowhere"),
     };
+    AddShip("Scenery", Plus(kHome, {0, 0, 90000}));
     for (const std::string& sender : {std::string("bob"), std::string("newcomer")}) {
         double error = flotilla::GetPositionError("bob");
         for (const std::string& text : bad) {
@@ -665,3 +715,31 @@ TEST_F(ReceiverTest, DamagedStateMessagesAreRejectedWhole) {
 
 }  // namespace
 }  // namespace teltest
+
+namespace {
+
+using namespace teltest;
+
+// An installation of today: every class under config/Vessels/, none at the top.
+class VesselFolderTest : public TelemetryTest {
+protected:
+    void SetUpFiles() override {
+        dir_.Write("config/Vessels/DeltaGlider.cfg", "ClassName = DeltaGlider\n");
+        dir_.Write("config/Vessels/ShuttleA.cfg", "ClassName = ShuttleA\n");
+        dir_.Write("netMFD.ini", "alice 0 0 x 127.0.0.1:" + std::to_string(server_.port()) + "\n");
+    }
+};
+
+TEST_F(VesselFolderTest, CopiesTakeTheirClassFromTheVesselFolder) {
+    ASSERT_TRUE(sim::OpenDisplay(0, 256, 220));
+    ASSERT_TRUE(server_.Accept());
+    size_t events = sim::Events().size();
+    flotilla::HandleTelemetry(Abs(Plus(kHome, {0, 5000, 0}), "ABS", "ShuttleA").c_str(), "bob");
+    flotilla::HandleTelemetry(Abs(Plus(kHome, {0, 9000, 0}), "ABS", "XR2").c_str(), "carol");
+    const auto& e = sim::Events();
+    EXPECT_EQ(std::vector<std::string>(e.begin() + static_cast<long>(events), e.end()),
+              (std::vector<std::string>{"create bob ShuttleA", "create carol deltaglider"}));
+    EXPECT_TRUE(sim::Errors().empty()) << sim::Errors().front();
+}
+
+}  // namespace

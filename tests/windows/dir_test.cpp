@@ -86,8 +86,10 @@ void FindsClassFilesInAnyLetterCase() {
         bool found;
     } cases[] = {
         {"DeltaGlider", true},          {"deltaglider", true},         {"Vessels\\ShuttleA", true},
-        {"VESSELS\\shuttlea", true},    {"Vessels\\Station\\iss", true}, {"ShuttleA", false},
-        {"Vessels\\Missing", false},    {".hidden\\secret", false},    {"Vessels", false},
+        {"VESSELS\\shuttlea", true},    {"Vessels\\Station\\iss", true}, {"ShuttleA", true},
+        {"station\\ISS", true},         {"Vessels\\Missing", false},    {".hidden\\secret", false},
+        {"Vessels", false},             {"..\\config\\DeltaGlider", false}, {"C:DeltaGlider", false},
+        {"\\config\\DeltaGlider", false}, {"Vessels/ShuttleA", false},
     };
     for (const auto& c : cases) {
         bool found = HasClassFile("config", c.cls);

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "e2e_fixture.h"
+#include "support/process.h"
+#include "support/server_process.h"
+#include "support/temp_dir.h"
 #include "wine_host.h"
 
 namespace wine {
@@ -123,6 +128,121 @@ TEST_P(WineInterop, EachSideHoldsTheOthersCopyAndTheWindowsPageShowsTheExchange)
     EXPECT_EQ(done.err.find("extended opening message"), std::string::npos) << done.err;
     EXPECT_EQ(done.err.find("newer page class"), std::string::npos) << done.err;
     EXPECT_NE(done.err.find("host: unregistered mode 'FlotillaMFD'"), std::string::npos) << done.err;
+}
+
+// The test host lives as the simulator does, with the real module in it: pages on several displays closed
+// in either order, a scenario vessel deleted at the end of a frame, pause and resume, three sessions in one
+// process and the module unloaded and loaded again between two of them. Nothing crashes, every page goes,
+// and the host notes the old registration at most once.
+TEST_P(WineInterop, TheTestHostRunsSessionsPauseSeveralDisplaysAndReloads) {
+    e2e::FlightHost::Setup w = User("wendy", "GL-W", 5000);
+    WineHost wendy(build_, w);
+    {
+        std::ofstream scene(wendy.dir() + "/scene.txt", std::ios::app | std::ios::binary);
+        scene << "VESSEL Spare DeltaGlider\r\n  POS 7000000 0 0\r\nEND\r\n";
+    }
+    wendy.Start();
+    ASSERT_GE(wendy.WaitLog("Joined #TELEMETRY", 0, 60000), 0) << wendy.Dump();
+    wendy.Do("open 1\nopen 2\nclose 0\nadvance 0.5\nclose 2\nopen 0\nclose 1\ndelete spare\nadvance 0.5");
+    std::vector<e2e::VesselState> scene = wendy.State();
+    EXPECT_NE(e2e::Find(scene, "GL-W"), nullptr) << wendy.Dump();
+    EXPECT_EQ(e2e::Find(scene, "Spare"), nullptr) << wendy.Dump();
+    wendy.Do("pause\nadvance 2\nresume\nadvance 0.5\nend-session\nreload\nstart-session\nadvance 1\nstart-session");
+    ASSERT_FALSE(wendy.Page().empty()) << wendy.Dump();  // the third session's page draws
+    testsupport::ProcessResult done = wendy.Quit(60000);
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = done.err.find(text); at != std::string::npos; at = done.err.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("host: session started"), 3u) << done.err;
+    EXPECT_EQ(count("host: session ended"), 3u) << done.err;
+    EXPECT_EQ(count("host: registered mode 'FlotillaMFD'"), 2u) << done.err;
+    EXPECT_EQ(count("host: unregistered mode 'FlotillaMFD'"), 2u) << done.err;
+    EXPECT_EQ(count("host: opened page"), count("host: closed the page")) << done.err;
+    EXPECT_EQ(count("host: opened page 'FlotillaMFD' 256x256 on display 2"), 1u) << done.err;
+    EXPECT_EQ(count("host: deleted Spare"), 1u) << done.err;
+    EXPECT_EQ(count("host: paused"), 1u);
+    EXPECT_LE(count("Obsolete API function used"), 1u) << done.err;
+    EXPECT_EQ(done.err.find("crashed"), std::string::npos) << done.err;
+}
+
+// Both hosts follow one script and must see the same scene at each "state": the names of the vessels, in
+// order. The rules are each host's own code, so this table keeps them in step: a deletion goes at the end of
+// the next running frame (never while paused), names are found whatever their case, a session's end destroys
+// the world and the next start builds the scene again.
+TEST_P(WineInterop, BothHostsSeeTheSameSceneThroughOneScript) {
+    const char* script =
+        "state\ndelete b\nstate\nadvance 0.5\nstate\npause\ndelete C\nadvance 0.5\nstate\nresume\n"
+        "advance 0.5\nstate\nend-session\nstate\nstart-session\nstate\n";
+    const std::vector<std::string> expected = {"A", "B", "C", "A", "B", "C", "A", "C", "A", "C", "A", "A", "B", "C"};
+    const char* scene =
+        "VESSEL A DeltaGlider\r\n  POS 7000000 0 0\r\nEND\r\nVESSEL B DeltaGlider\r\n  POS 7000100 0 0\r\nEND\r\n"
+        "VESSEL C DeltaGlider\r\n  POS 7000200 0 0\r\nEND\r\n";
+    auto names = [](const std::string& out) {
+        std::vector<std::string> found;
+        std::istringstream in(out);
+        std::string line;
+        const std::string key = "{\"name\":\"";
+        while (std::getline(in, line))
+            if (line.rfind(key, 0) == 0) found.push_back(line.substr(key.size(), line.find('"', key.size()) - key.size()));
+        return found;
+    };
+
+    e2e::FlightHost::Setup w = User("wendy", "A", 0);
+    WineHost wendy(build_, w);
+    {
+        std::ofstream file(wendy.dir() + "/scene.txt", std::ios::trunc | std::ios::binary);
+        file << scene;
+    }
+    wendy.Start();
+    wendy.Do(script);
+    testsupport::ProcessResult windows = wendy.Quit(60000);
+    EXPECT_EQ(windows.exitCode, 0) << windows.err;
+    EXPECT_EQ(names(windows.out), expected) << windows.out << windows.err;
+
+    testsupport::TempDir penny;
+    penny.Write("netMFD.ini", "penny\n0\n0\nCLIENT\n127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()) + "\n");
+    penny.Write("scene.txt", scene);
+    penny.Write("script.txt", script);
+    testsupport::ProcessResult own = testsupport::RunProcess(
+        {FLOTILLA_BINARY_DIR "/flotilla-host", "--headless", "--virtual", "--scenario", "scene.txt", "--script", "script.txt"},
+        penny.path(), "", 60000);
+    EXPECT_EQ(own.exitCode, 0) << own.err;
+    EXPECT_EQ(names(own.out), expected) << own.out << own.err;
+}
+
+// The real DLL through three sessions of the Windows test host while a Linux user flies on: in each, its
+// state goes out at once and then a poll, each side parses the other, and the earlier session's copy is gone.
+// The mode is registered with the current record: the host never notes the old one.
+TEST_P(WineInterop, ThreeSessionsEachExchangeWithTheOtherUser) {
+    WineHost wendy(build_, User("wendy", "GL-W", 5000));
+    e2e::FlightHost penny(User("penny", "GL-P", 0));
+    wendy.Start();
+    penny.Start();
+    ASSERT_GE(wendy.WaitLog("Joined #TELEMETRY", 0, 60000), 0) << wendy.Dump();
+    ASSERT_GE(penny.WaitLog("Joined #TELEMETRY"), 0) << penny.Dump();
+    wendy.Do("key 6");
+    ASSERT_GE(penny.WaitLog("Parsed: wendy > Earth"), 0) << penny.Dump();
+    ASSERT_GE(wendy.WaitLog("Parsed: penny > ", 0, 30000), 0) << wendy.Dump();
+    for (int session = 2; session <= 3; ++session) {
+        SCOPED_TRACE("session " + std::to_string(session));
+        // Longer than the 10 s within which penny honours one poll of wendy's.
+        wendy.Do("advance 11");
+        size_t wendyFrom = wendy.Log().size();
+        size_t pennyFrom = penny.Log().size();
+        wendy.Do("end-session\nstart-session");
+        EXPECT_GE(penny.WaitLog("Parsed: wendy > Earth", pennyFrom, 20000), 0) << penny.Dump();
+        EXPECT_GE(wendy.WaitLog("REQUESTING GLOBAL UPDATE", wendyFrom, 20000), 0) << wendy.Dump();
+        EXPECT_GE(wendy.WaitLog("Parsed: penny > ", wendyFrom, 20000), 0) << wendy.Dump();
+        std::vector<e2e::VesselState> scene = wendy.State();
+        EXPECT_EQ(e2e::CountNamed(scene, "penny"), 1u) << wendy.Dump();
+    }
+    testsupport::ProcessResult done = wendy.Quit(60000);
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_EQ(done.err.find("Obsolete API function used"), std::string::npos) << done.err;
+    EXPECT_EQ(done.err.find("crashed"), std::string::npos) << done.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Arch, WineInterop, ::testing::Values("x86", "x64"),
