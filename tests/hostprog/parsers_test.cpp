@@ -217,6 +217,14 @@ TEST(HostScript, ReadsEveryCommand) {
     EXPECT_EQ(ParseOk("delete A").op, Op::Delete);
     EXPECT_EQ(ParseOk("state").op, Op::State);
     EXPECT_EQ(ParseOk("quit").op, Op::Quit);
+    EXPECT_EQ(ParseOk("end-session").op, Op::EndSession);
+    EXPECT_EQ(ParseOk("pause").op, Op::Pause);
+    EXPECT_EQ(ParseOk("resume").op, Op::Resume);
+    EXPECT_EQ(ParseOk("reload").op, Op::Reload);
+    Command same = ParseOk("start-session");
+    EXPECT_EQ(same.op, Op::StartSession);
+    EXPECT_EQ(same.text, "");  // the last scene again
+    EXPECT_EQ(ParseOk("start-session other.txt").text, "other.txt");
 }
 
 TEST(HostScript, WaitLogTextIsEverythingBeforeTheLastWord) {
@@ -292,6 +300,9 @@ TEST(HostScript, BadLinesAreRefusedWithAReason) {
         {"land", "usage: land VESSEL"},
         {"state now", "usage: state"},
         {"quit 0", "usage: quit"},
+        {"pause now", "usage: pause"},
+        {"end-session 1", "usage: end-session"},
+        {"start-session a b", "usage: start-session [FILE]"},
         {"wait-log 5", "usage: wait-log TEXT SECONDS"},
         {"wait-log", "usage: wait-log TEXT SECONDS"},
         {"wait-log text", "usage: wait-log TEXT SECONDS"},
