@@ -15,6 +15,8 @@ bool WorkingDirectory(char* out, unsigned long size) {
     if (getcwd(out, size)) return true;
     out[0] = '\0';
     return false;
+}
+
 PathKind KindOfPath(const char* path) {
     struct stat st;
     if (!path || stat(path, &st) != 0) return kPathMissing;

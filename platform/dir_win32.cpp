@@ -22,6 +22,8 @@ bool WorkingDirectory(char* out, unsigned long size) {
     if (n > 0 && n < size) return true;
     out[0] = '\0';
     return false;
+}
+
 PathKind KindOfPath(const char* path) {
     DWORD a = path ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
     if (a == INVALID_FILE_ATTRIBUTES) return kPathMissing;
