@@ -98,6 +98,7 @@ void ShowHeldProgress() {
 }
 
 void CheckHeldProgress(double now) {
+    if (now < holdStart) holdStart = now;  // the host's clock restarted with a new session
     if (holding && now - holdStart > kLongestHold) ShowHeldProgress();
 }
 
