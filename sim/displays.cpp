@@ -22,7 +22,7 @@ constexpr DWORD kFontWidth = 8, kFontHeight = 10;  // the display font's cell, i
 // registration record (whose context lets a mode tell its own openings).
 struct OpeningRecord {
     DWORD width, height;
-    MFDMODESPECEX* spec;
+    MFDMODESPECEX* modeRecord;
 };
 
 Mode* ModeByName(const char* name) {
@@ -74,7 +74,7 @@ void CloseAllDisplays() {
 // ---- host calls -----------------------------------------------------------------------------------------
 
 static int AddMode(const char* name, DWORD key, OAPI_MSGTYPE (*msgproc)(UINT, UINT, WPARAM, LPARAM),
-                   MFDMODESPECEX* spec) {
+                   MFDMODESPECEX* modeRecord) {
     World& w = W();
     auto m = std::make_unique<Mode>();
     m->id = w.nextModeId++;
@@ -82,7 +82,7 @@ static int AddMode(const char* name, DWORD key, OAPI_MSGTYPE (*msgproc)(UINT, UI
     m->key = key;
     m->msgproc = msgproc;
     m->own = MFDMODESPECEX{m->name.data(), key, nullptr, msgproc};
-    m->spec = spec ? spec : &m->own;
+    m->modeRecord = modeRecord ? modeRecord : &m->own;
     int id = m->id;
     w.modes.push_back(std::move(m));
     return id;
@@ -140,7 +140,7 @@ bool OpenDisplay(int display, DWORD width, DWORD height, const char* mode) {
     WPARAM size = (width & 0xFFFFu) | ((height & 0xFFFFu) << 16);
     VESSEL* focus = oapiGetFocusInterface();
     // As the real host does: the extended opening message first, the plain one when that gives no page.
-    OpeningRecord opening{width, height, m->spec};
+    OpeningRecord opening{width, height, m->modeRecord};
     OAPI_MSGTYPE result = proc(OAPI_MSG_MFD_OPENEDEX, static_cast<UINT>(display), reinterpret_cast<WPARAM>(&opening),
                                reinterpret_cast<LPARAM>(focus));
     if (!result)

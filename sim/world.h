@@ -55,7 +55,7 @@ struct Mode {
     std::string name;
     DWORD key;
     OAPI_MSGTYPE (*msgproc)(UINT, UINT, WPARAM, LPARAM);
-    MFDMODESPECEX* spec;       // the record the extended opening record points to: the module's own, or own
+    MFDMODESPECEX* modeRecord;       // the record the extended opening record points to: the module's own, or own
     MFDMODESPECEX own;         // made from an old-style registration
 };
 

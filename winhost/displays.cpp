@@ -24,7 +24,7 @@ struct Mode {
     char name[kNameSize];
     DWORD key;
     OAPI_MSGTYPE (*msgproc)(UINT, UINT, WPARAM, LPARAM);
-    MFDMODESPECEX* spec;  // what the extended opening record points to: the module's record, or own
+    MFDMODESPECEX* modeRecord;  // what the extended opening record points to: the module's record, or own
     MFDMODESPECEX own;    // made from an old-style registration
 };
 
@@ -36,7 +36,7 @@ int nextModeId = 1;
 // that answers it with null asks for the plain opening message.
 struct OpenedExRecord {
     DWORD w, h;
-    MFDMODESPECEX* spec;
+    MFDMODESPECEX* modeRecord;
 };
 
 // A page class newer than MFD. The module's page is not one: the cast below must give null.
@@ -100,7 +100,7 @@ Mode* FirstMode() {
 // Asks the mode for its page: the extended opening message first, the plain one when that is answered null.
 MFD* MakePage(int index, const Mode& mode, VESSEL* vessel) {
     Display& display = displays[index];
-    OpenedExRecord record = {display.w, display.h, mode.spec};
+    OpenedExRecord record = {display.w, display.h, mode.modeRecord};
     LPARAM lparam = reinterpret_cast<LPARAM>(vessel);
     UINT id = static_cast<UINT>(index);
     OAPI_MSGTYPE r = mode.msgproc(OAPI_MSG_MFD_OPENEDEX, id, reinterpret_cast<WPARAM>(&record), lparam);
@@ -239,7 +239,7 @@ using namespace winhost;
 
 // ---- modes ------------------------------------------------------------------------------------------------
 static int AddMode(const char* name, DWORD key, OAPI_MSGTYPE (*msgproc)(UINT, UINT, WPARAM, LPARAM),
-                   MFDMODESPECEX* spec) {
+                   MFDMODESPECEX* modeRecord) {
     for (Mode& m : modes) {
         if (m.inUse) continue;
         m.inUse = true;
@@ -251,7 +251,7 @@ static int AddMode(const char* name, DWORD key, OAPI_MSGTYPE (*msgproc)(UINT, UI
         m.own.key = key;
         m.own.context = nullptr;
         m.own.msgproc = msgproc;
-        m.spec = spec ? spec : &m.own;
+        m.modeRecord = modeRecord ? modeRecord : &m.own;
         Note("host: registered mode '%s'\n", m.name);
         return m.id;
     }

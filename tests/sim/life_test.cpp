@@ -236,9 +236,9 @@ OAPI_MSGTYPE Proc(UINT msg, UINT, WPARAM wparam, LPARAM lparam) {
     if (msg == OAPI_MSG_MFD_OPENEDEX) {
         struct Opening {
             DWORD w, h;
-            MFDMODESPECEX* spec;
+            MFDMODESPECEX* modeRecord;
         };
-        openedFor = reinterpret_cast<Opening*>(wparam)->spec;
+        openedFor = reinterpret_cast<Opening*>(wparam)->modeRecord;
         return 0;
     }
     if (msg != OAPI_MSG_MFD_OPENED) return 0;
@@ -250,15 +250,15 @@ OAPI_MSGTYPE Proc(UINT msg, UINT, WPARAM wparam, LPARAM lparam) {
 TEST_F(LifeTest, PagesOnSeveralDisplaysCloseInAnyOrderAndAtTheSessionEnd) {
     static char name[] = "Mode";
     static int context;
-    static MFDMODESPECEX spec{name, 1, &context, &Proc};
+    static MFDMODESPECEX modeRecord{name, 1, &context, &Proc};
     pagesAlive = 0;
     messages.clear();
-    int id = oapiRegisterMFDMode(spec);
+    int id = oapiRegisterMFDMode(modeRecord);
     EXPECT_TRUE(sim::HostLog().empty());  // the current record is no obsolete call
     Add("A");
     sim::StartSession();
     for (int d : {0, 1, 2}) ASSERT_TRUE(sim::OpenDisplay(d, 200, 200, "Mode"));
-    EXPECT_EQ(openedFor, &spec);  // the opening record points back to the module's own record
+    EXPECT_EQ(openedFor, &modeRecord);  // the opening record points back to the module's own record
     EXPECT_EQ(pagesAlive, 3);
     EXPECT_TRUE(sim::CloseDisplay(1));
     EXPECT_TRUE(sim::DisplayOpen(0) && sim::DisplayOpen(2));
