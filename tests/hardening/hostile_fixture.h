@@ -9,6 +9,7 @@
 
 #include "support/irc_client.h"
 #include "support/module_fixture.h"
+#include "support/ngircd.h"
 
 namespace hardening {
 
@@ -55,6 +56,19 @@ protected:
 
     double maxFrameMs_ = 0.0;
     long frames_ = 0;
+};
+
+// The module against a real ngircd of its own.
+class HostileOnNgircd : public HostileTest {
+protected:
+    bool StartServer() override {
+        server_ = std::make_unique<testsupport::NgircdServer>();
+        bool ok = server_->Start();
+        EXPECT_TRUE(ok) << server_->error();
+        return ok;
+    }
+    int ModulePort() override { return server_->port(); }
+    std::unique_ptr<testsupport::NgircdServer> server_;
 };
 
 }  // namespace hardening

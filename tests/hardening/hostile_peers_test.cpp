@@ -44,18 +44,6 @@ protected:
         ASSERT_NE(oapiGetVesselByName(sender), nullptr) << sender;
         Settle();
     }
-    // Everything the console said since mark, as one text.
-    std::string SaidSince(size_t mark) {
-        std::string all;
-        std::vector<std::string> lines = LogLines();
-        for (size_t i = mark; i < lines.size(); ++i) all += lines[i].substr(1, lines[i].size() - 2);
-        return all;
-    }
-    static int Count(const std::string& all, const std::string& part) {
-        int n = 0;
-        for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1)) ++n;
-        return n;
-    }
     bool DockedTo(OBJHANDLE other) {
         VESSEL* own = oapiGetVesselInterface(own_);
         return own->GetDockStatus(own->GetDockHandle(0)) == other;
@@ -170,7 +158,7 @@ TEST_F(HostilePeers, FourHundredSendersGetAtMostTwentyCopies) {
         }
     }
     EXPECT_EQ(Copies(), flotilla::kMaxCopies);
-    std::string said = SaidSince(mark);
+    std::string said = LogSince(mark);
     for (int i = 0; i < 400; ++i) {
         std::string sender = "crowd" + std::to_string(i);
         bool hasCopy = oapiGetVesselByName(sender.c_str()) != nullptr;
@@ -275,7 +263,7 @@ TEST_F(HostilePeers, SendersNamedLikeBodiesOrOurVesselsGetNoCopy) {
             flotilla::HandleTelemetry(Abs(kBob).c_str(), n.sender);
             flotilla::HandleTelemetry(Rel("alice", {1, 2, 3}).c_str(), n.sender);
         }
-        EXPECT_EQ(Count(SaidSince(mark), n.said), 1) << n.sender;
+        EXPECT_EQ(Count(LogSince(mark), n.said), 1) << n.sender;
         EXPECT_FALSE(flotilla::IsRemoteVessel(n.sender));
     }
     EXPECT_EQ(sim::VesselNames(), (std::vector<std::string>{"AliceShip", "GL-02"}));

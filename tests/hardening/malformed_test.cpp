@@ -90,17 +90,7 @@ void ExpectUnchanged(const Scene& before) {
         EXPECT_TRUE(e.rfind("create", 0) != 0 && e.rfind("delete", 0) != 0 && e.rfind("state", 0) != 0) << e;
 }
 
-class DamagedOnNgircd : public HostileTest {
-protected:
-    bool StartServer() override {
-        server_ = std::make_unique<testsupport::NgircdServer>();
-        bool ok = server_->Start();
-        EXPECT_TRUE(ok) << server_->error();
-        return ok;
-    }
-    int ModulePort() override { return server_->port(); }
-    std::unique_ptr<testsupport::NgircdServer> server_;
-};
+class DamagedOnNgircd : public HostileOnNgircd {};
 
 TEST_F(DamagedOnNgircd, DamagedTelemetryAndOddBytesChangeNothing) {
     ASSERT_TRUE(OpenAndJoin()) << server_->Log();

@@ -12,17 +12,7 @@
 namespace hardening {
 namespace {
 
-class NickInUse : public HostileTest {
-protected:
-    bool StartServer() override {
-        server_ = std::make_unique<testsupport::NgircdServer>();
-        bool ok = server_->Start();
-        EXPECT_TRUE(ok) << server_->error();
-        return ok;
-    }
-    int ModulePort() override { return server_->port(); }
-    std::unique_ptr<testsupport::NgircdServer> server_;
-};
+class NickInUse : public HostileOnNgircd {};
 
 TEST_F(NickInUse, TheModuleFliesUnderAVariantThatOthersSee) {
     auto holder = Clients(server_->port(), {kNick, "peer"});  // someone else holds our nickname

@@ -117,6 +117,19 @@ protected:
         }
         return true;
     }
+    // The log from line mark on as one text, the pieces joined as the console cut them.
+    std::string LogSince(size_t mark) {
+        std::string all;
+        std::vector<std::string> lines = LogLines();
+        for (size_t i = mark; i < lines.size(); ++i) all += lines[i].substr(1, lines[i].size() - 2);
+        return all;
+    }
+    // How often part occurs in all.
+    static int Count(const std::string& all, const std::string& part) {
+        int n = 0;
+        for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1)) ++n;
+        return n;
+    }
     std::vector<std::string> LogLines() {
         std::vector<std::string> lines;
         std::string all = dir_.Read("flotilla.log");

@@ -584,18 +584,6 @@ protected:
         dir_.Write("config/Shuttle.cfg", "ClassName = Shuttle\n");
         dir_.Write("netMFD.ini", "alice 0 0 x 127.0.0.1:" + std::to_string(server_.port()) + "\n");
     }
-    // The log since mark as one text (pieces joined as the console cut them), and how often part occurs in it.
-    std::string LogSince(size_t mark) {
-        std::string all;
-        std::vector<std::string> lines = LogLines();
-        for (size_t i = mark; i < lines.size(); ++i) all += lines[i].substr(1, lines[i].size() - 2);
-        return all;
-    }
-    static int Count(const std::string& all, const std::string& part) {
-        int n = 0;
-        for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1)) ++n;
-        return n;
-    }
     std::vector<std::string> Records() {
         std::vector<std::string> names;
         for (int i = 0; i < 20; ++i)
