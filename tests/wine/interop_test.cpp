@@ -164,7 +164,7 @@ TEST_P(WineInterop, TheTestHostRunsSessionsPauseSeveralDisplaysAndReloads) {
     EXPECT_EQ(count("host: opened page 'FlotillaMFD' 256x256 on display 2"), 1u) << done.err;
     EXPECT_EQ(count("host: deleted Spare"), 1u) << done.err;
     EXPECT_EQ(count("host: paused"), 1u);
-    EXPECT_LE(count("Obsolete API function used"), 1u) << done.err;
+    EXPECT_EQ(count("Obsolete API function used"), 0u) << done.err;
     EXPECT_EQ(done.err.find("crashed"), std::string::npos) << done.err;
 }
 
