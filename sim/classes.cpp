@@ -3,6 +3,7 @@
 //
 // The simulator runs on a file system that ignores letter case and names subdirectories of a class with a
 // backslash; here every path component is matched without regard to case and '\' or '/' both separate.
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -43,9 +44,14 @@ bool ClassFileExists(const char* cls) {
     std::error_code ec;
     fs::path cwd = fs::current_path(ec);
     if (ec) return false;
-    for (int which = 0; which < hostrules::kClassFolders; ++which) {
-        char path[1024];
-        if (!hostrules::ClassFilePath(cls, which, '/', path, sizeof path)) return false;
+    char paths[hostrules::kClassFolders][1024];
+    for (int which = 0; which < hostrules::kClassFolders; ++which)
+        if (!hostrules::ClassFilePath(cls, which, '/', paths[which], sizeof paths[which])) return false;
+    // Spelt as on disk, the file is found at once, as the simulator's file system finds any spelling; only
+    // another spelling needs the folders read.
+    for (const char* path : paths)
+        if (!std::strstr(path, "..") && fs::is_regular_file(cwd / path, ec)) return true;
+    for (const char* path : paths) {
         std::vector<std::string> parts;
         std::string part;
         for (const char* c = path;; ++c) {
