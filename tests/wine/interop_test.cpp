@@ -56,12 +56,15 @@ protected:
 WinePrefix* WineInterop::prefix_ = nullptr;
 
 TEST_P(WineInterop, EachSideHoldsTheOthersCopyAndTheWindowsPageShowsTheExchange) {
-    // wendy has a ShuttleA on Windows, 5 km behind penny's DeltaGlider on Linux; both have both classes.
-    // Neither vessel moves (the test host flies nothing), so each copy must stand exactly where its owner is.
+    // wendy has a ShuttleA on Windows, 5 km from penny's DeltaGlider on Linux; both have both classes.
+    // Neither vessel moves (the test host flies nothing): both stand at rest far from Earth, where a state
+    // flown on by its age stays put, so each copy must stand exactly where its owner is.
     e2e::FlightHost::Setup w = User("wendy", "GL-W", 5000);
+    w.where = e2e::OrbitPoint{e2e::Vec3{1e9, 5000.0, 0}, e2e::Vec3{0, 0, 0}};
     w.cls = "ShuttleA";
     w.classFiles = {"DeltaGlider", "ShuttleA"};
     e2e::FlightHost::Setup p = User("penny", "GL-P", 0);
+    p.where = e2e::OrbitPoint{e2e::Vec3{1e9, 0, 0}, e2e::Vec3{0, 0, 0}};
     p.classFiles = {"DeltaGlider", "ShuttleA"};
     p.motion = false;
     WineHost wendy(build_, w);
