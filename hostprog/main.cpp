@@ -199,6 +199,7 @@ int Run(const Options& opt, const Prepared& prepared) {
     sim::Reset();
     sim::SetVirtualClock(opt.virtualClock);
     sim::SetMotion(opt.motion);
+    sim::KeepRealTime(!opt.virtualClock);  // a real-time scene stays on UTC, however slow a frame
     if (opt.scenarioPath.empty()) EnsureClassFile("DeltaGlider");
 
     // As in the simulator: modules load first, then sessions start.

@@ -74,6 +74,7 @@ static double Tick(World& w) {
         w.lastFrame = now;
     }
     double step = hostrules::FrameStep(w.sessionFrames++, elapsed);
+    if (!w.virtualClock && !w.paused && w.keepRealTime) w.lag += elapsed - step;
     bool whole = w.virtualClock && step == kFrame;
     if (whole) ++w.sysFrames;
     else w.sysBase += step;
@@ -94,6 +95,12 @@ static void RemoveMarked(const void* handle, void*) {
     DeleteRecord(r, true);
 }
 
+void KeepRealTime(bool on) {
+    World& w = W();
+    w.keepRealTime = on;
+    w.lag = 0.0;
+}
+
 void Frame() {
     World& w = W();
     double simt = SimTime();
@@ -103,6 +110,11 @@ void Frame() {
     double mjd = kMjdAtZero + simt / 86400.0;
     if (cb.preStep) cb.preStep(simt, dt, mjd);
     if (w.motion && dt > 0) Move(dt);
+    if (w.lag > 0) {  // a slow frame: the scene catches up with the wall clock the host's step left behind
+        if (w.motion) Move(w.lag);
+        w.simBase += w.lag;
+        w.lag = 0.0;
+    }
     double after = SimTime();
     if (cb.postStep) cb.postStep(after, dt, kMjdAtZero + after / 86400.0);
     hostrules::RunDeletions(w.deletions, &RemoveMarked, nullptr);
@@ -126,6 +138,7 @@ void StartSession(DWORD width, DWORD height) {
     w.sysBase = w.simBase = 0.0;
     w.sysFrames = w.simFrames = w.sessionFrames = 0;
     w.lastFrame = std::chrono::steady_clock::now();
+    w.lag = 0.0;
     w.paused = false;
     w.inSession = true;
     if (w.callbacks.openViewport) w.callbacks.openViewport(nullptr, width, height, 0);

@@ -25,6 +25,8 @@ void Reset() {
     w.timeAcc = 1.0;
     w.inSession = false;
     w.motion = false;
+    w.keepRealTime = false;
+    w.lag = 0.0;
     w.callbacks = Callbacks{};
     hostrules::ClearDeletions(w.deletions);
     w.errors.clear();

@@ -101,6 +101,11 @@ double SimTime();   // the simt of the next opcPreStep
 // Motion of vessels under gravity and thrust, each frame (off after Reset so that tests see exact states).
 void SetMotion(bool on);
 
+// Real clock only: a slow frame's step is capped as the simulator caps it, which leaves the scene behind the
+// wall clock. With this on, the vessels are flown on by what the capped steps left out, at the end of that
+// frame, so that a scene placed by UTC stays on UTC for the whole run; the host clock stays capped.
+void KeepRealTime(bool on);
+
 // One frame: the clock advances; unless paused, opcPreStep(simt, simdt, mjd = 51544.5 + simt / 86400), the
 // vessels move, opcPostStep(simt + simdt, ...), then the vessels deleted meanwhile go.
 void Frame();

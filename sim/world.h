@@ -91,6 +91,8 @@ struct World {
     int64_t sessionFrames = 0;                    // frames since the session started
     std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
     bool paused = false;
+    bool keepRealTime = false;  // real clock: vessels flown on by what capped steps left out
+    double lag = 0.0;           // seconds of real time the capped steps left out (negative: ahead)
     double timeAcc = 1.0;
     bool inSession = true;
     bool motion = false;

@@ -1,6 +1,8 @@
 // tests/sim/life_test.cpp — the simulated host lives as the real one: sessions, the clock, pause, vessels deleted at
 // the end of a frame, the program ended for a class without a file, lookup ignoring case, mode registration.
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostrules/rules.h"
@@ -82,6 +84,38 @@ TEST_F(LifeTest, TheClockCountsStartUpFramesCapsStepsAndRestartsEachSession) {
     EXPECT_EQ(oapiGetSysTime(), 0.0);
     sim::Frame();
     EXPECT_EQ(calls.back(), "post 0.0100");
+}
+
+// A slow frame counts 0.1 s on the host's clock, as in the simulator; a real-time scene kept to the wall clock
+// flies its vessels on by what that step left out, so that a scene placed by UTC stays there.
+TEST_F(LifeTest, ASlowFrameIsCappedButARealTimeSceneCatchesUp) {
+    for (bool keep : {false, true}) {
+        sim::Reset();
+        sim::SetVirtualClock(false);
+        sim::SetMotion(true);
+        sim::KeepRealTime(keep);
+        sim::NewVessel v;
+        v.name = "Drifter";
+        v.pos = {1e9, 0, 0};  // far from Earth: it drifts at 100 m/s
+        v.vel = {0, 100, 0};
+        OBJHANDLE h = sim::AddVessel(v);
+        sim::StartSession();
+        for (int i = 0; i < 3; ++i) sim::Frame();  // the start-up frames
+        double y0 = sim::Status(h).position.y, sys0 = oapiGetSysTime();
+        auto before = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        sim::Frame();
+        double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+        EXPECT_NEAR(oapiGetSysTime() - sys0, 0.1, 1e-9) << "the host's clock counts a slow frame as 0.1 s";
+        double flown = sim::Status(h).position.y - y0;
+        if (keep) {
+            // The real time that passed, less the 0.03 s the start-up frames counted ahead of it.
+            EXPECT_GT(flown, 100 * (0.4 - 0.03) - 0.5) << "flown on by the real time that passed";
+            EXPECT_LE(flown, 100 * real + 1e-6);
+        } else {
+            EXPECT_NEAR(flown, 100 * 0.1, 1e-3) << "the simulator's own rule: the scene falls behind";
+        }
+    }
 }
 
 TEST_F(LifeTest, PauseStopsThePerFrameCallsButNotTheClock) {
